@@ -1,0 +1,30 @@
+// Where the run's bytes come from and go to: files on disk, or memory in tests.
+#pragma once
+
+#include <cstddef>
+
+namespace renumber {
+
+// What one read yielded: `count` bytes, 0 at the end, or a failure.
+struct read_result {
+  std::size_t count = 0;
+  bool failed = false;
+};
+
+// A source of bytes, read in order.
+class byte_source {
+ public:
+  virtual ~byte_source() = default;
+  // Reads up to `size` bytes into `buffer`; a count of 0 without failure means the end.
+  virtual read_result read(char* buffer, std::size_t size) = 0;
+};
+
+// A sink of bytes, written in order.
+class byte_sink {
+ public:
+  virtual ~byte_sink() = default;
+  // Writes all `size` bytes of `data`; returns false if they could not all be written.
+  virtual bool write(const char* data, std::size_t size) = 0;
+};
+
+}  // namespace renumber

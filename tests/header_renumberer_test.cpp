@@ -1,0 +1,129 @@
+// The renumbering of header lines, on strings: numbering per family, header syntax, warnings.
+#include "header_renumberer.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace renumber {
+namespace {
+
+using namespace std::string_literals;
+
+struct renumber_case {
+  const char* name;
+  std::vector<std::string> lines;
+  std::vector<std::string> expected;
+  std::string console;
+  std::uint64_t unnumbered = 0;
+};
+
+void PrintTo(const renumber_case& c, std::ostream* os) { *os << c.name; }
+
+const renumber_case renumber_cases[] = {
+    {"first_header_gets_one", {"[AI5]\n"}, {"[AI1]\n"}, ""},
+    {"empty_number_is_filled_in", {"[AI]\n", "[AI]\n"}, {"[AI1]\n", "[AI2]\n"}, ""},
+    {"right_number_is_kept", {"[AI1]\n", "[AI2]\n"}, {"[AI1]\n", "[AI2]\n"}, ""},
+    {"tail_is_carried_over", {"[AI9] ; note ]\n"}, {"[AI1] ; note ]\n"}, ""},
+    {"families_interleave_and_come_back",
+     {"[AI9]\n", "[AI9]\n", "[BI9]\n", "[AI9]\n", "[CI9]\n", "[BI9]\n", "[AI9]\n"},
+     {"[AI1]\n", "[AI2]\n", "[BI1]\n", "[AI3]\n", "[CI1]\n", "[BI2]\n", "[AI4]\n"},
+     ""},
+    {"families_differ_in_case",
+     {"[AI1]\n", "[aI1]\n", "[AI1]\n"},
+     {"[AI1]\n", "[aI1]\n", "[AI2]\n"},
+     ""},
+    {"other_lines_do_not_break_a_family",
+     {"[AI1]\n", "Key=1\n", "\n", "[General]\n", "[AI7]\n"},
+     {"[AI1]\n", "Key=1\n", "\n", "[General]\n", "[AI2]\n"},
+     "Not an I-group: [General]\n",
+     1},
+    {"un_numbered_groups",
+     {"[General]\n", "[\n", "[]\n", "[ai5]\n", "[Ai3]"},
+     {"[General]\n", "[\n", "[]\n", "[ai5]\n", "[Ai3]"},
+     "Not an I-group: [General]\nNot an I-group: [\nNot an I-group: []\nNot an I-group: "
+     "[ai5]\nNot an I-group: [Ai3]",
+     5},
+    {"letter_right_after_bracket_is_family_of_the_bracket",
+     {"[INFO]\n", "[IDs] x\n"},
+     {"[I1]\n", "[I2] x\n"},
+     ""},
+    {"everything_up_to_the_bracket_is_the_number",
+     {"[AII5]\n", "[AI 7 x]\n"},
+     {"[AI1]\n", "[AI2]\n"},
+     ""},
+    {"letter_after_the_bracket",
+     {"[Foo] Item\n", "[Foo] Item\n"},
+     {"[Foo] I1]\n", "[Foo] I2]\n"},
+     "This line lacks a closing ']'! [Foo] Item\nThis line lacks a closing ']'! [Foo] Item\n"},
+    {"missing_bracket_borrows_the_last_tail",
+     {"[AI1] ; first\n", "[BI7\n", "[CI2]\n", "[BI\n"},
+     {"[AI1] ; first\n", "[BI1] ; first\n", "[CI1]\n", "[BI2]\n"},
+     "This line lacks a closing ']'! [BI7\nThis line lacks a closing ']'! [BI\n"},
+    {"missing_bracket_before_any_tail_gets_a_line_end",
+     {"[AI7 old\n", "[AI8"},
+     {"[AI1]\n", "[AI2]\n"},
+     "This line lacks a closing ']'! [AI7 old\nThis line lacks a closing ']'! [AI8"},
+    {"only_a_bracket_in_front_starts_a_header",
+     {" [AI5]\n", "\t[AI5]\n", "\xEF\xBB\xBF[AI5]\n", "PanelI5]\n", "\n", ""},
+     {" [AI5]\n", "\t[AI5]\n", "\xEF\xBB\xBF[AI5]\n", "PanelI5]\n", "\n", ""},
+     ""},
+    {"line_is_printed_as_bytes_not_as_a_format",
+     {"[100%s %d%n]\n"},
+     {"[100%s %d%n]\n"},
+     "Not an I-group: [100%s %d%n]\n",
+     1},
+    {"nul_is_an_ordinary_byte",
+     {"[A\0I5]\0x\n"s, "[AI5]\n", "[A\0I]\n"s, "[Gen\0eral]\n"s},
+     {"[A\0I1]\0x\n"s, "[AI1]\n", "[A\0I2]\n"s, "[Gen\0eral]\n"s},
+     "Not an I-group: [Gen\0eral]\n"s,
+     1},
+    {"long_header_is_one_line",
+     {"[" + std::string(150, 'x') + "I99]" + std::string(150, 'y') + "\n"},
+     {"[" + std::string(150, 'x') + "I1]" + std::string(150, 'y') + "\n"},
+     ""},
+};
+
+class renumber_piece_test : public ::testing::TestWithParam<renumber_case> {};
+
+TEST_P(renumber_piece_test, gives_expected_lines_and_warnings) {
+  const renumber_case& c = GetParam();
+  std::ostringstream console;
+  header_renumberer renumberer(console);
+  std::vector<std::string> got;
+  for (const std::string& line : c.lines) got.emplace_back(renumberer.renumber_piece(line));
+  EXPECT_EQ(got, c.expected);
+  EXPECT_EQ(console.str(), c.console);
+  EXPECT_EQ(renumberer.unnumbered_count(), c.unnumbered);
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, renumber_piece_test, ::testing::ValuesIn(renumber_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(header_renumberer, many_families_each_keep_their_own_count) {
+  std::ostringstream console;
+  header_renumberer renumberer(console);
+  constexpr int families = 100000;
+  for (int round = 1; round <= 3; ++round) {
+    for (int family = 0; family < families; ++family) {
+      const std::string prefix = "[F" + std::to_string(family);
+      ASSERT_EQ(renumberer.renumber_piece(prefix + "I]\n"),
+                prefix + "I" + std::to_string(round) + "]\n");
+    }
+  }
+  EXPECT_EQ(console.str(), "");
+}
+
+TEST(header_renumberer, long_prefixes_are_told_apart_by_their_whole_text) {
+  std::ostringstream console;
+  header_renumberer renumberer(console);
+  const std::string common(40, 'p');
+  EXPECT_EQ(renumberer.renumber_piece("[" + common + "aI]\n"), "[" + common + "aI1]\n");
+  EXPECT_EQ(renumberer.renumber_piece("[" + common + "bI]\n"), "[" + common + "bI1]\n");
+  EXPECT_EQ(renumberer.renumber_piece("[" + common + "aI]\n"), "[" + common + "aI2]\n");
+}
+
+}  // namespace
+}  // namespace renumber

@@ -1,0 +1,128 @@
+// The pass over stored menu text: what reaches the renumbered file and the change list, byte for
+// byte, for every block size, and how read and write failures end it.
+#include "renumber_pass.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "memory_stream.h"
+
+namespace renumber {
+namespace {
+
+using namespace std::string_literals;
+using testing::memory_sink;
+using testing::memory_source;
+
+struct pass_case {
+  const char* name;
+  std::string menu;
+  std::string renumbered;
+  std::string changes;  // the records, without the heading
+  std::string console;
+};
+
+void PrintTo(const pass_case& c, std::ostream* os) { *os << c.name; }
+
+const std::string long_setting = "Text=" + std::string(195, 'x');  // 200 characters
+
+const pass_case pass_cases[] = {
+    {"empty", "", "", "", ""},
+    {"crlf_file_is_copied_but_for_its_headers", "; menu\r\n[AI4]\r\nKey=1\r\n\r\n[AI2] tail\r\n",
+     "; menu\r\n[AI1]\r\nKey=1\r\n\r\n[AI2] tail\r\n",
+     "Original value [AI4]\r\n New Value [AI1]\r\n\r\n", ""},
+    {"lf_lines_are_stored_with_crlf_and_are_no_change", "Key=1\n\n[AI1]\nEnd\n",
+     "Key=1\r\n\r\n[AI1]\r\nEnd\r\n", "", ""},
+    {"mixed_line_ends", "a\r\nb\n[AI3]\n[AI3]\r\nc", "a\r\nb\r\n[AI1]\r\n[AI2]\r\nc",
+     "Original value [AI3]\r\n New Value [AI1]\r\n\r\nOriginal value [AI3]\r\n New Value "
+     "[AI2]\r\n\r\n",
+     ""},
+    {"lone_cr_is_an_ordinary_byte", "a\rb\r\r\n[AI5]\r\r\nlast\r", "a\rb\r\r\n[AI1]\r\r\nlast\r",
+     "Original value [AI5]\r\r\n New Value [AI1]\r\r\n\r\n", ""},
+    {"last_header_without_line_end", "[AI1]\r\n[AI7]", "[AI1]\r\n[AI2]",
+     "Original value [AI7] New Value [AI2]\r\n", ""},
+    {"end_byte_ends_the_input", "[AI3]\r\nKey=1\x1a\r\n[AI9]\r\n", "[AI1]\r\nKey=1",
+     "Original value [AI3]\r\n New Value [AI1]\r\n\r\n", ""},
+    {"long_lines_are_whole",
+     long_setting + "\r\n" + std::string(97, 'y') + "\n" + "[LongI5]" + std::string(120, 'z') +
+         "\r\n" + std::string(97, 'w') + "[AI3]\r\n",
+     long_setting + "\r\n" + std::string(97, 'y') + "\r\n" + "[LongI1]" + std::string(120, 'z') +
+         "\r\n" + std::string(97, 'w') + "[AI3]\r\n",
+     "Original value [LongI5]" + std::string(120, 'z') + "\r\n New Value [LongI1]" +
+         std::string(120, 'z') + "\r\n\r\n",
+     ""},
+    {"warnings_print_the_line_as_read", "[General]\r\n[Foo] Item\r\n", "[General]\r\n[Foo] I1]\r\n",
+     "Original value [Foo] Item\r\n New Value [Foo] I1]\r\n\r\n",
+     "Not an I-group: [General]\nThis line lacks a closing ']'! [Foo] Item\n"},
+    {"nul_bytes_are_kept", "K\0ey=1\r\n[A\0I5]\0\r\n"s, "K\0ey=1\r\n[A\0I1]\0\r\n"s,
+     "Original value [A\0I5]\0\r\n New Value [A\0I1]\0\r\n\r\n"s, ""},
+};
+
+class pass_test : public ::testing::TestWithParam<pass_case> {};
+
+TEST_P(pass_test, writes_expected_files_for_every_block_size) {
+  const pass_case& c = GetParam();
+  for (const std::size_t block :
+       {std::size_t{1}, std::size_t{3}, std::size_t{16}, text_reader::default_block_size}) {
+    SCOPED_TRACE("block " + std::to_string(block));
+    memory_source source(c.menu);
+    text_reader menu(source, block);
+    memory_sink renumbered_sink, changes_sink;
+    text_writer renumbered(renumbered_sink, block), changes(changes_sink, block);
+    std::ostringstream console;
+    header_renumberer renumberer(console);
+    EXPECT_EQ(renumber_pass(menu, renumberer, renumbered, changes), pass_result::complete);
+    ASSERT_TRUE(renumbered.flush());
+    ASSERT_TRUE(changes.flush());
+    EXPECT_EQ(renumbered_sink.bytes, c.renumbered);
+    EXPECT_EQ(changes_sink.bytes, c.changes);
+    EXPECT_EQ(console.str(), c.console);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, pass_test, ::testing::ValuesIn(pass_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct failure_case {
+  const char* name;
+  std::size_t read_fails_at;
+  std::size_t renumbered_capacity;
+  std::size_t changes_capacity;
+  pass_result expected;
+};
+
+void PrintTo(const failure_case& c, std::ostream* os) { *os << c.name; }
+
+constexpr std::size_t unlimited = memory_source::never;
+
+const failure_case failure_cases[] = {
+    {"read", 20, unlimited, unlimited, pass_result::read_failed},
+    {"renumbered_write", unlimited, 10, unlimited, pass_result::renumbered_write_failed},
+    {"changes_write", unlimited, unlimited, 10, pass_result::changes_write_failed},
+};
+
+class pass_failure_test : public ::testing::TestWithParam<failure_case> {};
+
+TEST_P(pass_failure_test, stops_with_the_failure) {
+  const failure_case& c = GetParam();
+  std::string menu;
+  for (int i = 0; i < 200; ++i) menu += "[AI0]\r\nKey=1\r\n";
+  memory_source source(menu, 8, c.read_fails_at);
+  text_reader menu_text(source, 8);
+  memory_sink renumbered_sink(c.renumbered_capacity), changes_sink(c.changes_capacity);
+  text_writer renumbered(renumbered_sink, 8), changes(changes_sink, 8);
+  std::ostringstream console;
+  header_renumberer renumberer(console);
+  EXPECT_EQ(renumber_pass(menu_text, renumberer, renumbered, changes), c.expected);
+  // It stopped at the failure rather than going on through the whole input.
+  EXPECT_LT(renumbered_sink.bytes.size(), 100u);
+  EXPECT_LT(changes_sink.bytes.size(), 200u);
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, pass_failure_test, ::testing::ValuesIn(failure_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace renumber

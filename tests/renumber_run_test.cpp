@@ -1,0 +1,200 @@
+// A whole run in a folder, in-process: console text, the files left behind, the exit status, and
+// every path that cannot open, read or write a file.
+#include "renumber_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "temp_folder.h"
+
+namespace renumber {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::temp_folder;
+using testing::write_file;
+
+constexpr const char* menu_name = "menu_1024_768.ini";
+constexpr const char* renumbered_name = "menu_1024_768_ini.txt";
+constexpr const char* changes_name = "menu_1024_768_changes.txt";
+
+const std::string banner = "Vandrel renumber program for menu_1024_768.ini\n";
+const std::string prompt = "Press 'Enter' (Carriage-return) to exit.";
+const std::string heading = "List of changes to 'menu_1024_768.ini' file.\n\n";
+const std::string stored_heading = "List of changes to 'menu_1024_768.ini' file.\r\n\r\n";
+
+struct run_output {
+  int status;
+  std::string console;
+};
+
+run_output run_in(const fs::path& folder, const std::string& input = "") {
+  std::istringstream in(input);
+  std::ostringstream console;
+  const int status = renumber_run(folder, in, console);
+  return {status, console.str()};
+}
+
+TEST(renumber_run, renumbers_the_menu_file_and_reports) {
+  temp_folder folder;
+  write_file(folder / menu_name, "[General]\r\n[AI3]\r\nKey=1\r\n[AI2]\r\n");
+  write_file(folder / renumbered_name, "old contents that must go");
+  const run_output out = run_in(folder.path());
+  EXPECT_EQ(out.status, 0);
+  EXPECT_EQ(out.console, banner + "Not an I-group: [General]\n" +
+                             "Job done!\nNo of un-numbered groups = 1\n"
+                             "List of changes can be found in file 'menu_1024_768_changes.txt'\n" +
+                             prompt);
+  EXPECT_EQ(read_file(folder / renumbered_name), "[General]\r\n[AI1]\r\nKey=1\r\n[AI2]\r\n");
+  EXPECT_EQ(read_file(folder / changes_name),
+            stored_heading + "Original value [AI3]\r\n New Value [AI1]\r\n\r\n");
+}
+
+TEST(renumber_run, leaves_the_menu_file_as_it_was) {
+  temp_folder folder;
+  const std::string menu = "[AI9]\n[BI9]\r\n";
+  write_file(folder / menu_name, menu);
+  const fs::file_time_type modified = fs::last_write_time(folder / menu_name);
+  EXPECT_EQ(run_in(folder.path()).status, 0);
+  EXPECT_EQ(read_file(folder / menu_name), menu);
+  EXPECT_EQ(fs::last_write_time(folder / menu_name), modified);
+}
+
+TEST(renumber_run, final_wait_takes_one_line_of_input) {
+  temp_folder folder;
+  write_file(folder / menu_name, "");
+  std::istringstream in("first line\nsecond line\n");
+  std::ostringstream console;
+  EXPECT_EQ(renumber_run(folder.path(), in, console), 0);
+  std::string rest;
+  std::getline(in, rest);
+  EXPECT_EQ(rest, "second line");
+}
+
+struct open_failure_case {
+  const char* name;
+  std::function<void(const temp_folder&)> prepare;
+  std::string message;
+  bool creates_empty_renumbered_file;  // otherwise the run creates no file at all
+};
+
+void PrintTo(const open_failure_case& c, std::ostream* os) { *os << c.name; }
+
+const std::string cannot_open_menu =
+    "Cannot open file menu_1024_768.ini. Ensure it is in same folder as this program, and is not "
+    "open elsewhere.\n";
+const std::string cannot_open_renumbered =
+    "Cannot open renumbered file menu_1024_768_ini.txt. Is it open already somewhere?\n";
+const std::string cannot_open_changes =
+    "Cannot open changes file menu_1024_768_changes.txt. Is it open already somewhere?\n";
+
+const std::string some_menu = "[AI5]\r\n";
+
+const open_failure_case open_failure_cases[] = {
+    {"no_menu_file", [](const temp_folder&) {}, cannot_open_menu, false},
+    {"folder_named_like_the_menu_file",
+     [](const temp_folder& f) { fs::create_directory(f / menu_name); }, cannot_open_menu, false},
+    {"folder_named_like_the_renumbered_file",
+     [](const temp_folder& f) {
+       write_file(f / menu_name, some_menu);
+       fs::create_directory(f / renumbered_name);
+     },
+     cannot_open_renumbered, false},
+    {"folder_named_like_the_change_list",
+     [](const temp_folder& f) {
+       write_file(f / menu_name, some_menu);
+       fs::create_directory(f / changes_name);
+     },
+     cannot_open_changes, true},
+    {"renumbered_file_is_a_link_to_the_menu_file",
+     [](const temp_folder& f) {
+       write_file(f / menu_name, some_menu);
+       fs::create_hard_link(f / menu_name, f / renumbered_name);
+     },
+     cannot_open_renumbered, false},
+    {"change_list_is_a_link_to_the_menu_file",
+     [](const temp_folder& f) {
+       write_file(f / menu_name, some_menu);
+       fs::create_hard_link(f / menu_name, f / changes_name);
+     },
+     cannot_open_changes, true},
+};
+
+class open_failure_test : public ::testing::TestWithParam<open_failure_case> {};
+
+TEST_P(open_failure_test, reports_the_file_and_ends_with_the_prompt) {
+  const open_failure_case& c = GetParam();
+  temp_folder folder;
+  c.prepare(folder);
+  const bool had_menu = fs::is_regular_file(folder / menu_name);
+  const bool had_renumbered = fs::exists(folder / renumbered_name);
+  const bool had_changes = fs::exists(folder / changes_name);
+
+  const run_output out = run_in(folder.path());
+  EXPECT_EQ(out.status, 1);
+  EXPECT_EQ(out.console, banner + c.message + prompt);
+  if (had_menu) {
+    EXPECT_EQ(read_file(folder / menu_name), some_menu);
+  }
+  if (!had_renumbered) {
+    EXPECT_EQ(fs::exists(folder / renumbered_name), c.creates_empty_renumbered_file);
+    if (c.creates_empty_renumbered_file) {
+      EXPECT_EQ(read_file(folder / renumbered_name), "");
+    }
+  }
+  if (!had_changes) {
+    EXPECT_FALSE(fs::exists(folder / changes_name));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, open_failure_test, ::testing::ValuesIn(open_failure_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+#ifdef __linux__
+// Linux only: /dev/full refuses every write, and /proc/self/mem every read at offset 0.
+
+TEST(renumber_run, full_disk_for_the_renumbered_file_is_reported) {
+  temp_folder folder;
+  write_file(folder / menu_name, "[AI3]\r\nKey=1\r\n");
+  fs::create_symlink("/dev/full", folder / renumbered_name);
+  const run_output out = run_in(folder.path());
+  EXPECT_EQ(out.status, 1);
+  EXPECT_EQ(
+      out.console,
+      banner + "Cannot write renumbered file menu_1024_768_ini.txt. Is the disk full?\n" + prompt);
+  // The change list is still closed as usual, with what the pass had written.
+  EXPECT_EQ(read_file(folder / changes_name),
+            stored_heading + "Original value [AI3]\r\n New Value [AI1]\r\n\r\n");
+}
+
+TEST(renumber_run, full_disk_for_the_change_list_is_reported) {
+  temp_folder folder;
+  write_file(folder / menu_name, "[AI3]\r\nKey=1\r\n");
+  fs::create_symlink("/dev/full", folder / changes_name);
+  const run_output out = run_in(folder.path());
+  EXPECT_EQ(out.status, 1);
+  EXPECT_EQ(
+      out.console,
+      banner + "Cannot write changes file menu_1024_768_changes.txt. Is the disk full?\n" + prompt);
+  EXPECT_EQ(read_file(folder / renumbered_name), "[AI1]\r\nKey=1\r\n");
+}
+
+TEST(renumber_run, failed_read_of_the_menu_file_is_reported) {
+  temp_folder folder;
+  fs::create_symlink("/proc/self/mem", folder / menu_name);
+  const run_output out = run_in(folder.path());
+  EXPECT_EQ(out.status, 1);
+  EXPECT_EQ(out.console, banner + "Cannot read file menu_1024_768.ini.\n" + prompt);
+  EXPECT_EQ(read_file(folder / renumbered_name), "");
+  EXPECT_EQ(read_file(folder / changes_name), stored_heading);
+}
+
+#endif
+
+}  // namespace
+}  // namespace renumber

@@ -1,0 +1,88 @@
+# Runs the tool once in a fresh WORK_DIR holding a copy of the menu file MENU (if it exists),
+# with empty standard input, and compares byte for byte with CASE_DIR/expected/:
+#   console.txt   everything printed on standard output (nothing may reach standard error)
+#   exit_status   the exit status, when it is not 0
+#   any other file  a file the run must leave in WORK_DIR; it must leave no others.
+# CONSOLE_LINE_END=CRLF expects the console's line ends as CR LF (standard output in text mode).
+
+function(read_hex path out_var)
+  file(READ "${path}" hex HEX)
+  set(${out_var} "${hex}" PARENT_SCOPE)
+endfunction()
+
+function(expect_same_bytes what expected_hex actual_hex)
+  if(NOT expected_hex STREQUAL actual_hex)
+    message(SEND_ERROR "${what} differs from the expected bytes\n"
+      "expected: ${expected_hex}\n  actual: ${actual_hex}")
+  endif()
+endfunction()
+
+set(menu_name menu_1024_768.ini)
+file(REMOVE_RECURSE "${WORK_DIR}")
+file(MAKE_DIRECTORY "${WORK_DIR}")
+set(expected_files ${menu_name})
+if(EXISTS "${MENU}")
+  file(COPY "${MENU}" DESTINATION "${WORK_DIR}")
+  read_hex("${WORK_DIR}/${menu_name}" menu_before)
+  file(TIMESTAMP "${WORK_DIR}/${menu_name}" menu_time_before "%s")
+endif()
+
+# Console and input files lie beside WORK_DIR, so that the folder holds only what the run leaves.
+file(WRITE "${WORK_DIR}.stdin" "")
+execute_process(
+  COMMAND ${EMULATOR} "${TOOL}" ignored argument
+  WORKING_DIRECTORY "${WORK_DIR}"
+  INPUT_FILE "${WORK_DIR}.stdin"
+  OUTPUT_FILE "${WORK_DIR}.stdout"
+  ERROR_FILE "${WORK_DIR}.stderr"
+  RESULT_VARIABLE exit_status)
+
+set(expected_status 0)
+if(EXISTS "${CASE_DIR}/expected/exit_status")
+  file(STRINGS "${CASE_DIR}/expected/exit_status" expected_status LIMIT_COUNT 1)
+endif()
+if(NOT exit_status STREQUAL expected_status)
+  message(SEND_ERROR "exit status ${exit_status}, expected ${expected_status}")
+endif()
+
+read_hex("${CASE_DIR}/expected/console.txt" console_expected)
+if(CONSOLE_LINE_END STREQUAL "CRLF")
+  # Work on whole bytes: split the hex into pairs before turning each 0a into 0d 0a.
+  string(REGEX REPLACE "(..)" "\\1 " console_expected "${console_expected}")
+  string(REPLACE "0a " "0d 0a " console_expected "${console_expected}")
+  string(REPLACE " " "" console_expected "${console_expected}")
+endif()
+read_hex("${WORK_DIR}.stdout" console_actual)
+expect_same_bytes("console text" "${console_expected}" "${console_actual}")
+file(READ "${WORK_DIR}.stderr" errors)
+if(NOT errors STREQUAL "")
+  message(SEND_ERROR "standard error is not empty:\n${errors}")
+endif()
+
+file(GLOB expected_outputs RELATIVE "${CASE_DIR}/expected" "${CASE_DIR}/expected/*")
+list(REMOVE_ITEM expected_outputs console.txt exit_status)
+foreach(output IN LISTS expected_outputs)
+  list(APPEND expected_files ${output})
+  if(NOT EXISTS "${WORK_DIR}/${output}")
+    message(SEND_ERROR "${output} was not written")
+    continue()
+  endif()
+  read_hex("${CASE_DIR}/expected/${output}" output_expected)
+  read_hex("${WORK_DIR}/${output}" output_actual)
+  expect_same_bytes("${output}" "${output_expected}" "${output_actual}")
+endforeach()
+
+file(GLOB left_behind RELATIVE "${WORK_DIR}" "${WORK_DIR}/*")
+list(REMOVE_ITEM left_behind ${expected_files})
+if(left_behind)
+  message(SEND_ERROR "the run left unexpected files: ${left_behind}")
+endif()
+
+if(DEFINED menu_before)
+  read_hex("${WORK_DIR}/${menu_name}" menu_after)
+  file(TIMESTAMP "${WORK_DIR}/${menu_name}" menu_time_after "%s")
+  expect_same_bytes("the menu file after the run" "${menu_before}" "${menu_after}")
+  if(NOT menu_time_before STREQUAL menu_time_after)
+    message(SEND_ERROR "the menu file's modification time changed")
+  endif()
+endif()

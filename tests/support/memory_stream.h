@@ -1,0 +1,56 @@
+// In-memory byte sources and sinks, so tests can run the reader, the writer and the pass on
+// strings, with reads and writes that come in small pieces or fail on purpose.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "byte_stream.h"
+
+namespace renumber::testing {
+
+// Yields `bytes`, at most `chunk` bytes a read; fails at offset `fail_at` if that is set.
+class memory_source final : public byte_source {
+ public:
+  static constexpr std::size_t never = static_cast<std::size_t>(-1);
+
+  explicit memory_source(std::string_view bytes, std::size_t chunk = never,
+                         std::size_t fail_at = never)
+      : bytes_(bytes), chunk_(chunk), fail_at_(fail_at) {}
+
+  read_result read(char* buffer, std::size_t size) override {
+    if (offset_ >= fail_at_) return {0, true};
+    std::size_t count = std::min({size, chunk_, bytes_.size() - offset_, fail_at_ - offset_});
+    if (count > 0) std::memcpy(buffer, bytes_.data() + offset_, count);
+    offset_ += count;
+    return {count, false};
+  }
+
+ private:
+  std::string_view bytes_;
+  std::size_t chunk_;
+  std::size_t fail_at_;
+  std::size_t offset_ = 0;
+};
+
+// Collects what is written; refuses writes once `capacity` bytes would be exceeded.
+class memory_sink final : public byte_sink {
+ public:
+  explicit memory_sink(std::size_t capacity = static_cast<std::size_t>(-1)) : capacity_(capacity) {}
+
+  bool write(const char* data, std::size_t size) override {
+    if (size > capacity_ - bytes.size()) return false;
+    bytes.append(data, size);
+    return true;
+  }
+
+  std::string bytes;
+
+ private:
+  std::size_t capacity_;
+};
+
+}  // namespace renumber::testing

@@ -1,0 +1,104 @@
+// Reading the menu text in runs of whole lines: line ends, the 0x1A end byte, lines longer than
+// a block, and read failures, with blocks and reads of many sizes.
+#include "text_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "memory_stream.h"
+
+namespace renumber {
+namespace {
+
+using namespace std::string_literals;
+using testing::memory_source;
+
+struct reader_case {
+  const char* name;
+  std::string stored;
+  std::vector<std::string> lines;  // the whole lines read, as stored
+};
+
+void PrintTo(const reader_case& c, std::ostream* os) { *os << c.name; }
+
+const reader_case reader_cases[] = {
+    {"empty", "", {}},
+    {"crlf_lines", "a\r\nbb\r\n", {"a\r\n", "bb\r\n"}},
+    {"lf_lines", "a\nbb\n\n", {"a\n", "bb\n", "\n"}},
+    {"lone_cr_is_ordinary", "a\rb\r\r\nc\r", {"a\rb\r\r\n", "c\r"}},
+    {"last_line_without_line_end", "a\r\nlast", {"a\r\n", "last"}},
+    {"end_byte_ends_the_input", "a\r\nb\x1a rest\r\nmore\r\n", {"a\r\n", "b"}},
+    {"end_byte_right_after_a_line_end", "a\r\n\x1a\r\n", {"a\r\n"}},
+    {"end_byte_first",
+     "\x1a"
+     "a\r\n",
+     {}},
+    {"end_byte_after_a_cr", "a\r\x1a\n", {"a\r"}},
+    {"nul_is_ordinary", "a\0b\r\n\0\n"s, {"a\0b\r\n"s, "\0\n"s}},
+    {"long_line", std::string(300, 'x') + "\r\n" + "y\n", {std::string(300, 'x') + "\r\n", "y\n"}},
+};
+
+// Splits runs of lines into single lines, checking that only the last run may end without LF.
+std::vector<std::string> read_all(text_reader& reader, read_status& last_status) {
+  std::vector<std::string> lines;
+  std::string_view run;
+  bool ended_without_lf = false;
+  while ((last_status = reader.next_lines(run)) == read_status::lines) {
+    EXPECT_FALSE(run.empty());
+    EXPECT_FALSE(ended_without_lf) << "a run followed one that ended inside a line";
+    ended_without_lf = run.back() != '\n';
+    while (!run.empty()) {
+      const std::size_t lf = run.find('\n');
+      const std::size_t size = lf == std::string_view::npos ? run.size() : lf + 1;
+      lines.emplace_back(run.substr(0, size));
+      run.remove_prefix(size);
+    }
+  }
+  return lines;
+}
+
+class reader_test : public ::testing::TestWithParam<reader_case> {};
+
+TEST_P(reader_test, yields_whole_lines_for_every_block_and_read_size) {
+  const reader_case& c = GetParam();
+  for (const std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{64},
+                                  text_reader::default_block_size}) {
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{3}, memory_source::never}) {
+      SCOPED_TRACE("block " + std::to_string(block) + ", chunk " + std::to_string(chunk));
+      memory_source source(c.stored, chunk);
+      text_reader reader(source, block);
+      read_status status{};
+      EXPECT_EQ(read_all(reader, status), c.lines);
+      EXPECT_EQ(status, read_status::end);
+      std::string_view after;
+      EXPECT_EQ(reader.next_lines(after), read_status::end);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, reader_test, ::testing::ValuesIn(reader_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(text_reader, reports_a_failed_read_after_the_lines_before_it) {
+  const std::string stored = "first\r\nsecond\r\nthird";
+  memory_source source(stored, 4, 10);
+  text_reader reader(source, 4);
+  read_status status{};
+  EXPECT_EQ(read_all(reader, status), std::vector<std::string>{"first\r\n"});
+  EXPECT_EQ(status, read_status::failed);
+}
+
+TEST(text_reader, reads_nothing_after_the_end_byte) {
+  // The source would fail beyond the end byte: the reader must stop before asking for more.
+  const std::string stored = "a\r\n\x1a";
+  memory_source source(stored, memory_source::never, stored.size());
+  text_reader reader(source);
+  read_status status{};
+  EXPECT_EQ(read_all(reader, status), std::vector<std::string>{"a\r\n"});
+  EXPECT_EQ(status, read_status::end);
+}
+
+}  // namespace
+}  // namespace renumber
