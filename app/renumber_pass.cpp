@@ -1,61 +1,68 @@
 // The pass. Most lines are settings stored with CR LF, which go to the renumbered file exactly as
-// they are stored, so runs of them are copied without being converted; only header lines and
-// lines ending in a lone LF need work.
+// they are stored, so runs of them are copied in one piece, unlooked at. So are header lines
+// stored with CR LF that already carry the right number. Only other header lines and lines
+// ending in a lone LF are written on their own.
 #include "renumber_pass.h"
 
 #include <cstring>
-#include <string>
+
+#include "line_scan.h"
+#include "short_text.h"
 
 namespace renumber {
 namespace {
 
-// Renumbers one header line, `stored` as in the file, and writes it and its change record.
-void rewrite_header(std::string_view stored, header_renumberer& renumberer, text_writer& renumbered,
-                    text_writer& changes, std::string& line) {
-  std::string_view read = stored;
-  if (read.size() >= 2 && read.substr(read.size() - 2) == "\r\n") {
-    line.assign(read.substr(0, read.size() - 2));
-    line.push_back('\n');
-    read = line;
-  }
-  const std::string_view text = renumberer.renumber_piece(read);
-  if (text != read) {
-    changes.write_text("Original value ");
-    changes.write_text(read);
-    changes.write_text(" New Value ");
-    changes.write_text(text);
-    changes.write_text("\n");
-  }
-  renumbered.write_text(text);
+std::string_view as_view(const char* begin, const char* end) {
+  return {begin, static_cast<std::size_t>(end - begin)};
+}
+
+void record_change(text_writer& changes, std::string_view read, std::string_view text) {
+  changes.write_stored("Original value ");
+  changes.write_text(read);
+  changes.write_stored(" New Value ");
+  changes.write_text(text);
+  changes.write_stored("\r\n");
 }
 
 }  // namespace
 
 pass_result renumber_pass(text_reader& menu, header_renumberer& renumberer, text_writer& renumbered,
                           text_writer& changes) {
-  std::string line;
-  std::string_view stored;
+  line_run run;
   read_status status;
-  while ((status = menu.next_lines(stored)) == read_status::lines) {
-    const char* const end = stored.data() + stored.size();
-    const char* unwritten = stored.data();  // bytes from here on are to be stored as they are
-    for (const char* begin = unwritten; begin < end;) {
-      const char* lf =
-          static_cast<const char*>(std::memchr(begin, '\n', static_cast<std::size_t>(end - begin)));
-      const char* next = lf != nullptr ? lf + 1 : end;
-      if (*begin == '[') {
-        renumbered.write_stored({unwritten, static_cast<std::size_t>(begin - unwritten)});
-        rewrite_header({begin, static_cast<std::size_t>(next - begin)}, renumberer, renumbered,
-                       changes, line);
-        unwritten = next;
-      } else if (lf != nullptr && (lf == begin || lf[-1] != '\r')) {
-        renumbered.write_stored({unwritten, static_cast<std::size_t>(lf - unwritten)});
+  while ((status = menu.next_lines(run)) == read_status::lines) {
+    char* const end = run.data + run.size;
+    const char* unwritten = run.data;  // bytes from here on are to be stored as they are
+    for (char* p = run.data;;) {
+      p += find_line_needing_work(p, end) - p;
+      if (p == end) break;
+      if (*p == '\n') {
+        renumbered.write_stored(as_view(unwritten, p));
         renumbered.write_stored("\r\n");
-        unwritten = next;
+        unwritten = ++p;
+        continue;
       }
-      begin = next;
+      char* lf = static_cast<char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+      if (lf == nullptr) lf = end;
+      char* const next = lf != end ? lf + 1 : end;
+      // The line as read ends in a single LF: for CR LF, it is made in place by writing the LF
+      // over the CR, which is put back if the line is then copied as stored.
+      const bool crlf = lf != end && lf > p && lf[-1] == '\r';
+      if (crlf) lf[-1] = '\n';
+      const std::string_view read = as_view(p, crlf ? lf : next);
+      const std::string_view text = renumberer.renumber_piece(read);
+      const bool changed = !same_bytes(text, read);
+      if (changed || (lf != end && !crlf)) {
+        renumbered.write_stored(as_view(unwritten, p));
+        renumbered.write_text(text);
+        if (changed) record_change(changes, read, text);
+        unwritten = next;
+      } else if (crlf) {
+        lf[-1] = '\r';  // unchanged and stored right: it stays in the run
+      }
+      p = next;
     }
-    renumbered.write_stored({unwritten, static_cast<std::size_t>(end - unwritten)});
+    renumbered.write_stored(as_view(unwritten, end));
     if (!renumbered.ok()) return pass_result::renumbered_write_failed;
     if (!changes.ok()) return pass_result::changes_write_failed;
   }

@@ -6,8 +6,8 @@
 #pragma once
 
 #include <cstddef>
-#include <string_view>
-#include <vector>
+#include <cstdlib>
+#include <memory>
 
 #include "byte_stream.h"
 
@@ -15,23 +15,37 @@ namespace renumber {
 
 enum class read_status { lines, end, failed };
 
+// Whole lines in the reader's buffer, which the caller may change in place.
+struct line_run {
+  char* data = nullptr;
+  std::size_t size = 0;
+};
+
 class text_reader {
  public:
-  static constexpr std::size_t default_block_size = std::size_t{1} << 20;
+  static constexpr std::size_t default_block_size = std::size_t{1} << 18;
 
   // Reads from `source` in blocks of `block_size` bytes (more only for a longer line).
   explicit text_reader(byte_source& source, std::size_t block_size = default_block_size);
 
-  // On `lines`, sets `stored` to the next run of one or more whole lines, line ends included as
-  // stored; the last line of the input may lack its LF. The view stays valid until the next call.
-  read_status next_lines(std::string_view& stored);
+  // On `lines`, sets `run` to the next one or more whole lines, line ends included as stored;
+  // the last line of the input may lack its LF. The run stays valid until the next call. Fails
+  // if the source fails, or if a line is too long for the memory there is.
+  read_status next_lines(line_run& run);
 
  private:
+  struct free_memory {
+    void operator()(char* memory) const { std::free(memory); }
+  };
+
   byte_source& source_;
-  std::vector<char> buffer_;
+  // Grown with realloc, which can extend a large block in place rather than copy it.
+  std::unique_ptr<char, free_memory> buffer_;
+  std::size_t capacity_;
   std::size_t pending_begin_ = 0;  // a line begun but not yet ended lies in [pending_begin_, end_)
   std::size_t end_ = 0;
   bool input_ended_ = false;
+  bool out_of_memory_ = false;
 };
 
 }  // namespace renumber

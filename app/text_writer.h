@@ -11,7 +11,7 @@ namespace renumber {
 
 class text_writer {
  public:
-  static constexpr std::size_t default_buffer_size = std::size_t{1} << 20;
+  static constexpr std::size_t default_buffer_size = std::size_t{1} << 18;
 
   // Writes to `sink` through a buffer of `buffer_size` bytes.
   explicit text_writer(byte_sink& sink, std::size_t buffer_size = default_buffer_size);

@@ -5,7 +5,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace renumber {
 
@@ -18,7 +18,7 @@ struct group_entry {
 // Families keyed by their whole group prefix, in the order in which they first appeared.
 class group_table {
  public:
-  group_table() = default;
+  group_table();
   group_table(const group_table&) = delete;
   group_table& operator=(const group_table&) = delete;
 
@@ -30,9 +30,12 @@ class group_table {
   std::size_t size() const { return entries_.size(); }
 
  private:
-  // A deque never moves its elements, so the index can key on views of their names.
+  void grow();
+
+  // A deque never moves its elements, so the slots can point into it.
   std::deque<group_entry> entries_;
-  std::unordered_map<std::string_view, group_entry*> index_;
+  // Open addressing, a power of two in size and at most half full; null marks a free slot.
+  std::vector<group_entry*> slots_;
 };
 
 }  // namespace renumber

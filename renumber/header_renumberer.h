@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "group_table.h"
 
@@ -33,7 +34,7 @@ class header_renumberer {
   group_entry* current_family_ = nullptr;
   // The tail of the most recent header that had its "]"; a header without one borrows it.
   std::string header_tail_ = "\n";
-  std::string rebuilt_;
+  std::vector<char> rebuilt_;
   std::uint64_t unnumbered_count_ = 0;
 };
 

@@ -43,9 +43,10 @@ const reader_case reader_cases[] = {
 // Splits runs of lines into single lines, checking that only the last run may end without LF.
 std::vector<std::string> read_all(text_reader& reader, read_status& last_status) {
   std::vector<std::string> lines;
-  std::string_view run;
+  line_run got;
   bool ended_without_lf = false;
-  while ((last_status = reader.next_lines(run)) == read_status::lines) {
+  while ((last_status = reader.next_lines(got)) == read_status::lines) {
+    std::string_view run(got.data, got.size);
     EXPECT_FALSE(run.empty());
     EXPECT_FALSE(ended_without_lf) << "a run followed one that ended inside a line";
     ended_without_lf = run.back() != '\n';
@@ -72,7 +73,7 @@ TEST_P(reader_test, yields_whole_lines_for_every_block_and_read_size) {
       read_status status{};
       EXPECT_EQ(read_all(reader, status), c.lines);
       EXPECT_EQ(status, read_status::end);
-      std::string_view after;
+      line_run after;
       EXPECT_EQ(reader.next_lines(after), read_status::end);
     }
   }

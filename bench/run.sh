@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The copy-speed benchmark: renumber against a plain copy (dd) and against an awk script, on
+# generated menu files. Usage: bench/run.sh [ROUNDS]   (default 7 rounds; about a minute)
+# Needs mawk and GNU time (/usr/bin/time, Debian package "time") for the memory figure.
+set -euo pipefail
+rounds=${1:-7}
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build-bench
+data=$build/data
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DRENUMBER_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" --parallel >/dev/null
+tool=$build/app/renumber
+generate=$build/bench/generate_menu
+awk_script=$root/bench/renumber.awk
+
+rm -rf "$data"
+mkdir -p "$data"/{big,copy,small,awk,families,families_awk,long,long_awk}
+menu=menu_1024_768.ini
+"$generate" menu "$data/big/$menu" 200
+"$generate" menu "$data/small/$menu" 20
+"$generate" families "$data/families/$menu" 100000
+"$generate" long_line "$data/long/$menu" 50
+cp "$data/big/$menu" "$data/copy/$menu"
+cp "$data/small/$menu" "$data/awk/$menu"
+cp "$data/families/$menu" "$data/families_awk/$menu"
+cp "$data/long/$menu" "$data/long_awk/$menu"
+
+# Wall time of one command in a folder, in seconds.
+seconds() {
+  local folder=$1
+  shift
+  local start end
+  start=$(date +%s%N)
+  (cd "$folder" && "$@" </dev/null >/dev/null)
+  end=$(date +%s%N)
+  awk -v ns=$((end - start)) 'BEGIN { printf "%.4f\n", ns / 1e9 }'
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+run_awk() { LC_ALL=C mawk -f "$awk_script" "$menu"; }
+
+# Compares the tool's two files in folder $1 with the awk script's in folder $2.
+same_output() {
+  for file in menu_1024_768_ini.txt menu_1024_768_changes.txt; do
+    cmp -s "$1/$file" "$2/$file" || { echo "MISMATCH: $1/$file differs from $2/$file"; return 1; }
+  done
+}
+
+echo "Timing $rounds rounds, alternating (files: $(du -m "$data/big/$menu" | cut -f1) MB and" \
+  "$(du -m "$data/small/$menu" | cut -f1) MB)..."
+: >"$data/tool_big" >"$data/dd" >"$data/tool_small" >"$data/awk_small"
+for ((round = 1; round <= rounds; round++)); do
+  seconds "$data/big" "$tool" >>"$data/tool_big"
+  seconds "$data/copy" dd if=$menu of=copy.txt bs=1M status=none >>"$data/dd"
+  seconds "$data/small" "$tool" >>"$data/tool_small"
+  seconds "$data/awk" run_awk >>"$data/awk_small"
+done
+
+same_output "$data/small" "$data/awk"
+families_time=$(seconds "$data/families" "$tool")
+(cd "$data/families_awk" && run_awk </dev/null >/dev/null)
+same_output "$data/families" "$data/families_awk"
+long_time=$(seconds "$data/long" "$tool")
+(cd "$data/long_awk" && run_awk </dev/null >/dev/null)
+same_output "$data/long" "$data/long_awk"
+
+peak="n/a (install GNU time)"
+if [ -x /usr/bin/time ]; then
+  peak_kb=$( (cd "$data/big" && /usr/bin/time -f %M "$tool" </dev/null >/dev/null) 2>&1 | tail -1)
+  peak="$(ratio "$peak_kb" 1024) MiB"
+fi
+
+tool_big=$(median <"$data/tool_big")
+dd_big=$(median <"$data/dd")
+tool_small=$(median <"$data/tool_small")
+awk_small=$(median <"$data/awk_small")
+cat <<REPORT
+
+Median wall times of $rounds rounds:
+  renumber, 200 MB             ${tool_big} s
+  dd bs=1M, 200 MB             ${dd_big} s
+  renumber, 20 MB              ${tool_small} s
+  mawk script, 20 MB           ${awk_small} s
+Ratios:
+  renumber / dd                $(ratio "$tool_big" "$dd_big")   (target at most 2.0)
+  mawk / renumber              $(ratio "$awk_small" "$tool_small")   (target at least 20)
+Peak resident memory, 200 MB:  $peak   (target at most 16 MiB)
+100,000 families:              ${families_time} s, output equal to the awk script's
+one 50 MB header line:         ${long_time} s, output equal to the awk script's
+Outputs on the 20 MB file equal the awk script's, byte for byte.
+REPORT
