@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The copy-speed benchmark: renumber against a plain copy (dd) and against an awk script, on
 # generated menu files. Usage: bench/run.sh [ROUNDS]   (default 7 rounds; about a minute)
+# Each round runs every command once, in turn; a command's outputs from the round before are
+# overwritten, as when a user runs it again.
 # Needs mawk and GNU time (/usr/bin/time, Debian package "time") for the memory figure.
 set -euo pipefail
 rounds=${1:-7}
@@ -37,6 +39,12 @@ seconds() {
   end=$(date +%s%N)
   awk -v ns=$((end - start)) 'BEGIN { printf "%.4f\n", ns / 1e9 }'
 }
+# The same, after removing what the previous round wrote: the cost of creating the files rather
+# than emptying them (on ext4, emptying a file waits for its earlier contents to be dropped).
+fresh_seconds() {
+  rm -f "$1"/menu_1024_768_ini.txt "$1"/menu_1024_768_changes.txt "$1"/copy.txt
+  seconds "$@"
+}
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 run_awk() { LC_ALL=C mawk -f "$awk_script" "$menu"; }
@@ -51,11 +59,14 @@ same_output() {
 echo "Timing $rounds rounds, alternating (files: $(du -m "$data/big/$menu" | cut -f1) MB and" \
   "$(du -m "$data/small/$menu" | cut -f1) MB)..."
 : >"$data/tool_big" >"$data/dd" >"$data/tool_small" >"$data/awk_small"
+: >"$data/tool_small_fresh" >"$data/awk_small_fresh"
 for ((round = 1; round <= rounds; round++)); do
   seconds "$data/big" "$tool" >>"$data/tool_big"
   seconds "$data/copy" dd if=$menu of=copy.txt bs=1M status=none >>"$data/dd"
   seconds "$data/small" "$tool" >>"$data/tool_small"
   seconds "$data/awk" run_awk >>"$data/awk_small"
+  fresh_seconds "$data/small" "$tool" >>"$data/tool_small_fresh"
+  fresh_seconds "$data/awk" run_awk >>"$data/awk_small_fresh"
 done
 
 same_output "$data/small" "$data/awk"
@@ -76,16 +87,21 @@ tool_big=$(median <"$data/tool_big")
 dd_big=$(median <"$data/dd")
 tool_small=$(median <"$data/tool_small")
 awk_small=$(median <"$data/awk_small")
+tool_small_fresh=$(median <"$data/tool_small_fresh")
+awk_small_fresh=$(median <"$data/awk_small_fresh")
 cat <<REPORT
 
 Median wall times of $rounds rounds:
-  renumber, 200 MB             ${tool_big} s
-  dd bs=1M, 200 MB             ${dd_big} s
-  renumber, 20 MB              ${tool_small} s
-  mawk script, 20 MB           ${awk_small} s
+  renumber, 200 MB               ${tool_big} s
+  dd bs=1M, 200 MB               ${dd_big} s
+  renumber, 20 MB                ${tool_small} s
+  mawk script, 20 MB             ${awk_small} s
+  renumber, 20 MB, new files     ${tool_small_fresh} s
+  mawk script, 20 MB, new files  ${awk_small_fresh} s
 Ratios:
-  renumber / dd                $(ratio "$tool_big" "$dd_big")   (target at most 2.0)
-  mawk / renumber              $(ratio "$awk_small" "$tool_small")   (target at least 20)
+  renumber / dd                  $(ratio "$tool_big" "$dd_big")   (target at most 2.0)
+  mawk / renumber                $(ratio "$awk_small" "$tool_small")   (target at least 20)
+  mawk / renumber, new files     $(ratio "$awk_small_fresh" "$tool_small_fresh")
 Peak resident memory, 200 MB:  $peak   (target at most 16 MiB)
 100,000 families:              ${families_time} s, output equal to the awk script's
 one 50 MB header line:         ${long_time} s, output equal to the awk script's
