@@ -1,0 +1,140 @@
+// libFuzzer target: the whole pass in memory (reader, renumberer, writers) on arbitrary bytes,
+// checking what must hold for every menu file:
+//   - the renumbered file has as many lines as the menu file (up to a 0x1A byte);
+//   - every line that does not begin with "[" comes through unchanged but for its line end,
+//     and every line end is stored as CR LF;
+//   - within each family the headers are numbered 1, 2, 3 and on;
+//   - the change list holds one record for each changed line, in order, old line and new;
+//   - renumbering the renumbered file again changes nothing;
+//   - the count of un-numbered groups is that of the lines "[..." without an "I".
+// Any broken property aborts, which libFuzzer reports as a crash.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "header_renumberer.h"
+#include "memory_stream.h"
+#include "renumber_pass.h"
+#include "text_reader.h"
+#include "text_writer.h"
+
+namespace {
+
+using renumber::testing::memory_sink;
+using renumber::testing::memory_source;
+
+void check(bool holds, const char* property) {
+  if (!holds) {
+    std::fprintf(stderr, "property broken: %s\n", property);
+    std::abort();
+  }
+}
+
+struct pass_output {
+  std::string renumbered;
+  std::string changes;
+  std::uint64_t unnumbered = 0;
+};
+
+// Runs the pass with blocks of `block` bytes and reads of at most `chunk` bytes.
+pass_output run_pass(std::string_view menu, std::size_t block, std::size_t chunk) {
+  memory_source source(menu, chunk);
+  renumber::text_reader reader(source, block);
+  memory_sink renumbered_sink, changes_sink;
+  renumber::text_writer renumbered(renumbered_sink, block), changes(changes_sink, block);
+  std::ostringstream console;
+  renumber::header_renumberer renumberer(console);
+  check(renumber::renumber_pass(reader, renumberer, renumbered, changes) ==
+            renumber::pass_result::complete,
+        "the pass completes");
+  check(renumbered.flush() && changes.flush(), "the writers flush");
+  return {renumbered_sink.bytes, changes_sink.bytes, renumberer.unnumbered_count()};
+}
+
+// The lines of stored text as read: up to the first 0x1A, CR LF read as LF. Each line keeps
+// its LF, if it has one.
+std::vector<std::string> lines_as_read(std::string_view stored) {
+  stored = stored.substr(0, stored.find('\x1a'));
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    if (stored[i] == '\r' && i + 1 < stored.size() && stored[i + 1] == '\n') continue;
+    line.push_back(stored[i]);
+    if (stored[i] == '\n') {
+      lines.push_back(line);
+      line.clear();
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// Returns the text with every LF stored as CR LF, as the writer stores it.
+std::string stored_form(std::string_view text) {
+  std::string stored;
+  for (const char c : text) {
+    if (c == '\n') stored.push_back('\r');
+    stored.push_back(c);
+  }
+  return stored;
+}
+
+std::string without_line_end(const std::string& line) {
+  return !line.empty() && line.back() == '\n' ? line.substr(0, line.size() - 1) : line;
+}
+
+void check_properties(std::string_view menu, std::size_t block, std::size_t chunk) {
+  const pass_output out = run_pass(menu, block, chunk);
+  const std::vector<std::string> input = lines_as_read(menu);
+  const std::vector<std::string> output = lines_as_read(out.renumbered);
+  check(output.size() == input.size(), "as many lines out as in");
+
+  std::string expected_changes;
+  std::uint64_t unnumbered = 0;
+  std::unordered_map<std::string, std::uint64_t> numbers;
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    const std::string& in = input[i];
+    const std::string& line = output[i];
+    if (in.empty() || in[0] != '[') {
+      check(without_line_end(line) == without_line_end(in), "other lines come through unchanged");
+    } else if (in.find('I') == std::string::npos) {
+      ++unnumbered;
+      check(line == in, "un-numbered groups come through unchanged");
+    } else {
+      const std::size_t letter_i = line.find('I');
+      const std::size_t bracket = line.find(']', letter_i);
+      check(letter_i != std::string::npos && bracket != std::string::npos, "headers are whole");
+      const std::string family = line.substr(0, letter_i);
+      check(family == in.substr(0, in.find('I')), "a header keeps its family");
+      const std::string number = line.substr(letter_i + 1, bracket - letter_i - 1);
+      check(number == std::to_string(++numbers[family]), "families count 1, 2, 3 and on");
+    }
+    if (line != in) expected_changes += "Original value " + in + " New Value " + line + "\n";
+  }
+  check(out.changes == stored_form(expected_changes), "one record per changed line, in order");
+  check(out.unnumbered == unnumbered, "un-numbered groups are counted");
+  std::string joined;
+  for (const std::string& line : output) joined += line;
+  check(out.renumbered == stored_form(joined), "every line end is stored as CR LF, no 0x1A");
+
+  const pass_output again = run_pass(out.renumbered, block, chunk);
+  check(again.renumbered == out.renumbered, "renumbering twice changes nothing");
+  check(again.changes.empty(), "renumbering twice records no change");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view menu(reinterpret_cast<const char*>(data), size);
+  // Small blocks and reads, chosen from the input, put block boundaries everywhere.
+  const std::size_t block = 1 + size % 61;
+  const std::size_t chunk = 1 + size % 7;
+  check_properties(menu, block, chunk);
+  check_properties(menu, 4096, memory_source::never);
+  return 0;
+}
