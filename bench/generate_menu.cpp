@@ -62,7 +62,8 @@ class output {
 };
 
 // Family names hold no upper-case I: the family is the text before the first one.
-const char* const widgets[] = {"Panel", "Button", "Label", "Menu", "Slider", "Check", "Tab", "Frame"};
+const char* const widgets[] = {"Panel",  "Button", "Label", "Menu",
+                               "Slider", "Check",  "Tab",   "Frame"};
 const char* const screens[] = {"Main", "Options", "Load", "Save", "Map", "Stats"};
 const char* const keys[] = {"Left",  "Top",     "Width",   "Height", "Caption", "Font",
                             "Color", "Visible", "Tooltip", "Action", "Align",   "Anchor"};
@@ -100,7 +101,8 @@ void write_menu(const char* path, std::uint64_t bytes) {
       std::string header = families[family] + "I" + number + "]";
       if (random.chance(5)) header += " ; " + std::string(words[random.between(0, 11)]);
       out.line(header);
-      for (int settings = random.between(4, 12); settings > 0; --settings) out.line(setting(random));
+      for (int settings = random.between(4, 12); settings > 0; --settings)
+        out.line(setting(random));
       out.line("");
     }
     if (random.chance(1)) {

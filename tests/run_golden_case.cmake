@@ -1,5 +1,6 @@
 # Runs the tool once in a fresh WORK_DIR holding a copy of the menu file MENU (if it exists),
-# with empty standard input, and compares byte for byte with CASE_DIR/expected/:
+# with empty standard input, and compares byte for byte with CASE_DIR/expected/. The tool runs
+# from a copy of it alone in a folder of its own, as a user who copied it would run it.
 #   console.txt   everything printed on standard output (nothing may reach standard error)
 #   exit_status   the exit status, when it is not 0
 #   any other file  a file the run must leave in WORK_DIR; it must leave no others.
@@ -27,10 +28,14 @@ if(EXISTS "${MENU}")
   file(TIMESTAMP "${WORK_DIR}/${menu_name}" menu_time_before "%s")
 endif()
 
+file(REMOVE_RECURSE "${WORK_DIR}.bin")
+file(COPY "${TOOL}" DESTINATION "${WORK_DIR}.bin")
+get_filename_component(tool_name "${TOOL}" NAME)
+
 # Console and input files lie beside WORK_DIR, so that the folder holds only what the run leaves.
 file(WRITE "${WORK_DIR}.stdin" "")
 execute_process(
-  COMMAND ${EMULATOR} "${TOOL}" ignored argument
+  COMMAND ${EMULATOR} "${WORK_DIR}.bin/${tool_name}" ignored argument
   WORKING_DIRECTORY "${WORK_DIR}"
   INPUT_FILE "${WORK_DIR}.stdin"
   OUTPUT_FILE "${WORK_DIR}.stdout"

@@ -1,0 +1,15 @@
+# Fails if the Windows executable EXE imports a DLL that a plain Windows lacks, such as the
+# C++ or GCC runtime: copied alone into a folder, it must run.
+execute_process(COMMAND "${OBJDUMP}" -p "${EXE}" OUTPUT_VARIABLE headers RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} failed on ${EXE}")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\r\n]+" imports "${headers}")
+foreach(import IN LISTS imports)
+  string(REPLACE "DLL Name: " "" dll "${import}")
+  string(TOLOWER "${dll}" dll)
+  if(NOT dll MATCHES "^(kernel32|msvcrt|user32|advapi32|shell32|ws2_32|api-ms-win-.*)\\.dll$")
+    message(SEND_ERROR "${EXE} needs ${dll}")
+  endif()
+endforeach()
+message(STATUS "imports: ${imports}")
