@@ -5,6 +5,7 @@
 # overwritten, as when a user runs it again.
 # Needs mawk and GNU time (/usr/bin/time, Debian package "time") for the memory figure.
 set -euo pipefail
+export LC_ALL=C  # decimal points in times, and the awk script in the C locale
 rounds=${1:-7}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-bench
@@ -29,15 +30,17 @@ cp "$data/small/$menu" "$data/awk/$menu"
 cp "$data/families/$menu" "$data/families_awk/$menu"
 cp "$data/long/$menu" "$data/long_awk/$menu"
 
-# Wall time of one command in a folder, in seconds.
+# Wall time of one command in a folder, in seconds. Bash's own clock: no process to start.
 seconds() {
   local folder=$1
   shift
   local start end
-  start=$(date +%s%N)
-  (cd "$folder" && "$@" </dev/null >/dev/null)
-  end=$(date +%s%N)
-  awk -v ns=$((end - start)) 'BEGIN { printf "%.4f\n", ns / 1e9 }'
+  cd "$folder"
+  start=$EPOCHREALTIME
+  "$@" </dev/null >/dev/null
+  end=$EPOCHREALTIME
+  cd - >/dev/null
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f\n", b - a }'
 }
 # The same, after removing what the previous round wrote: the cost of creating the files rather
 # than emptying them (on ext4, emptying a file waits for its earlier contents to be dropped).
@@ -47,7 +50,7 @@ fresh_seconds() {
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-run_awk() { LC_ALL=C mawk -f "$awk_script" "$menu"; }
+run_awk() { mawk -f "$awk_script" "$menu"; }
 
 # Compares the tool's two files in folder $1 with the awk script's in folder $2.
 same_output() {
