@@ -76,6 +76,49 @@ TEST(renumber_run, final_wait_takes_one_line_of_input) {
   EXPECT_EQ(rest, "second line");
 }
 
+// A console that remembers what had been flushed, and an input that notes, when first read,
+// what the console had shown by then.
+class console_buffer : public std::stringbuf {
+ public:
+  std::string flushed;
+
+ protected:
+  int sync() override {
+    flushed = str();
+    return 0;
+  }
+};
+
+class input_buffer : public std::streambuf {
+ public:
+  explicit input_buffer(const console_buffer& console) : console_(console) {}
+  std::string shown_at_first_read;
+  bool read = false;
+
+ protected:
+  int_type underflow() override {
+    if (!read) shown_at_first_read = console_.flushed;
+    read = true;
+    return traits_type::eof();
+  }
+
+ private:
+  const console_buffer& console_;
+};
+
+TEST(renumber_run, prompt_is_shown_before_the_wait) {
+  temp_folder folder;
+  write_file(folder / menu_name, "[AI1]\r\n");
+  console_buffer console_text;
+  std::ostream console(&console_text);
+  input_buffer input_text(console_text);
+  std::istream input(&input_text);
+  EXPECT_EQ(renumber_run(folder.path(), input, console), 0);
+  EXPECT_TRUE(input_text.read);
+  EXPECT_EQ(input_text.shown_at_first_read, console_text.str());
+  EXPECT_EQ(console_text.str().substr(console_text.str().size() - prompt.size()), prompt);
+}
+
 struct open_failure_case {
   const char* name;
   std::function<void(const temp_folder&)> prepare;
