@@ -8,6 +8,8 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "temp_folder.h"
 
@@ -201,41 +203,53 @@ INSTANTIATE_TEST_SUITE_P(cases, open_failure_test, ::testing::ValuesIn(open_fail
 #ifdef __linux__
 // Linux only: /dev/full refuses every write, and /proc/self/mem every read at offset 0.
 
-TEST(renumber_run, full_disk_for_the_renumbered_file_is_reported) {
+struct io_failure_case {
+  const char* name;
+  const char* linked_name;  // the file that is a link to `device`
+  const char* device;
+  std::string message;
+  std::vector<std::pair<const char*, std::string>> files_after;  // closed as usual, with these
+};
+
+void PrintTo(const io_failure_case& c, std::ostream* os) { *os << c.name; }
+
+const std::string full_disk_menu = "[AI3]\r\nKey=1\r\n";
+
+const io_failure_case io_failure_cases[] = {
+    {"full_disk_for_the_renumbered_file",
+     renumbered_name,
+     "/dev/full",
+     "Cannot write renumbered file menu_1024_768_ini.txt. Is the disk full?\n",
+     {{changes_name, stored_heading + "Original value [AI3]\r\n New Value [AI1]\r\n\r\n"}}},
+    {"full_disk_for_the_change_list",
+     changes_name,
+     "/dev/full",
+     "Cannot write changes file menu_1024_768_changes.txt. Is the disk full?\n",
+     {{renumbered_name, "[AI1]\r\nKey=1\r\n"}}},
+    {"failed_read_of_the_menu_file",
+     menu_name,
+     "/proc/self/mem",
+     "Cannot read file menu_1024_768.ini.\n",
+     {{renumbered_name, ""}, {changes_name, stored_heading}}},
+};
+
+class io_failure_test : public ::testing::TestWithParam<io_failure_case> {};
+
+TEST_P(io_failure_test, is_reported_instead_of_the_summary) {
+  const io_failure_case& c = GetParam();
   temp_folder folder;
-  write_file(folder / menu_name, "[AI3]\r\nKey=1\r\n");
-  fs::create_symlink("/dev/full", folder / renumbered_name);
+  if (std::string_view(c.linked_name) != menu_name) write_file(folder / menu_name, full_disk_menu);
+  fs::create_symlink(c.device, folder / c.linked_name);
   const run_output out = run_in(folder.path());
   EXPECT_EQ(out.status, 1);
-  EXPECT_EQ(
-      out.console,
-      banner + "Cannot write renumbered file menu_1024_768_ini.txt. Is the disk full?\n" + prompt);
-  // The change list is still closed as usual, with what the pass had written.
-  EXPECT_EQ(read_file(folder / changes_name),
-            stored_heading + "Original value [AI3]\r\n New Value [AI1]\r\n\r\n");
+  EXPECT_EQ(out.console, banner + c.message + prompt);
+  for (const auto& [name, contents] : c.files_after) {
+    EXPECT_EQ(read_file(folder / name), contents) << name;
+  }
 }
 
-TEST(renumber_run, full_disk_for_the_change_list_is_reported) {
-  temp_folder folder;
-  write_file(folder / menu_name, "[AI3]\r\nKey=1\r\n");
-  fs::create_symlink("/dev/full", folder / changes_name);
-  const run_output out = run_in(folder.path());
-  EXPECT_EQ(out.status, 1);
-  EXPECT_EQ(
-      out.console,
-      banner + "Cannot write changes file menu_1024_768_changes.txt. Is the disk full?\n" + prompt);
-  EXPECT_EQ(read_file(folder / renumbered_name), "[AI1]\r\nKey=1\r\n");
-}
-
-TEST(renumber_run, failed_read_of_the_menu_file_is_reported) {
-  temp_folder folder;
-  fs::create_symlink("/proc/self/mem", folder / menu_name);
-  const run_output out = run_in(folder.path());
-  EXPECT_EQ(out.status, 1);
-  EXPECT_EQ(out.console, banner + "Cannot read file menu_1024_768.ini.\n" + prompt);
-  EXPECT_EQ(read_file(folder / renumbered_name), "");
-  EXPECT_EQ(read_file(folder / changes_name), stored_heading);
-}
+INSTANTIATE_TEST_SUITE_P(cases, io_failure_test, ::testing::ValuesIn(io_failure_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 #endif
 
