@@ -7,6 +7,7 @@
 #include <string_view>
 
 namespace renumber {
+namespace detail {
 
 template <typename word>
 bool same_word(const char* x, const char* y) {
@@ -16,6 +17,8 @@ bool same_word(const char* x, const char* y) {
   std::memcpy(&word_y, y, sizeof(word));
   return word_x == word_y;
 }
+
+}  // namespace detail
 
 // Returns the index of the first `wanted` in `text`, or npos. For a byte expected within the
 // first few: a plain loop beats a call to memchr there.
@@ -36,12 +39,13 @@ inline bool same_bytes(std::string_view a, std::string_view b) {
   if (x == y) return true;
   if (n >= 8) {
     for (std::size_t i = 0; i + 8 < n; i += 8) {
-      if (!same_word<std::uint64_t>(x + i, y + i)) return false;
+      if (!detail::same_word<std::uint64_t>(x + i, y + i)) return false;
     }
-    return same_word<std::uint64_t>(x + n - 8, y + n - 8);
+    return detail::same_word<std::uint64_t>(x + n - 8, y + n - 8);
   }
   if (n >= 4)
-    return same_word<std::uint32_t>(x, y) && same_word<std::uint32_t>(x + n - 4, y + n - 4);
+    return detail::same_word<std::uint32_t>(x, y) &&
+           detail::same_word<std::uint32_t>(x + n - 4, y + n - 4);
   for (std::size_t i = 0; i < n; ++i) {
     if (x[i] != y[i]) return false;
   }
