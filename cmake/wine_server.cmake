@@ -3,15 +3,23 @@
 # ends; one server for the whole run, with nothing of ctest's inherited, keeps the suite fast.
 set(wine_environment /usr/bin/env "WINEPREFIX=${WINEPREFIX}" WINEDEBUG=-all)
 if(ACTION STREQUAL "start")
-  execute_process(COMMAND ${wine_environment} wineserver -p
-    INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null)
-  # Creates the prefix on first use, so that no test pays for it.
+  # Creates the prefix on first use, so that no test pays for it, then lets wine finish setting
+  # it up before any test starts (a test once failed to start, without a word, on a fresh prefix).
   execute_process(COMMAND ${wine_environment} wine wineboot -i
     INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null
     RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "wineboot failed with ${status}")
   endif()
+  # A device driver of wine's may keep running, and the server with it: wait a bounded time.
+  execute_process(COMMAND ${wine_environment} wineserver -w
+    INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null TIMEOUT 30)
+  # Then the server for the run, and wine's own services in it, started here with nothing of
+  # ctest's inherited rather than by the first test.
+  execute_process(COMMAND ${wine_environment} wineserver -p
+    INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null)
+  execute_process(COMMAND ${wine_environment} wine wineboot
+    INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null)
 else()
   execute_process(COMMAND ${wine_environment} wineserver -k
     INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null)
