@@ -1,18 +1,15 @@
-// The scan behind the pass's fast path. Settings lines stored with CR LF are by far the most
-// common, and the scan skips them a block of 16 or 32 bytes at a time: a second load, one byte
-// behind the first, lines each byte up with the byte before it, so one comparison of the block
-// finds both an LF without CR and a "[" right after an LF.
+// The searches behind the pass's fast path. Settings lines are by far the most common lines, and
+// the searches skip them 16 bytes at a time: a second load, one byte behind the first, lines each
+// byte up with the byte before it, so one comparison of the block finds an LF without its CR, or
+// a header's first byte right after an LF.
 #include "line_scan.h"
 
-#if defined(__x86_64__) || defined(_M_X64) || defined(__SSE2__) || \
-    (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include "header_renumberer.h"
+#include "stored_text.h"
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #define RENUMBER_HAVE_SSE2 1
 #include <emmintrin.h>
-#endif
-#if defined(RENUMBER_HAVE_SSE2) && (defined(__GNUC__) || defined(__clang__))
-// GCC and Clang can build one function for AVX2 and choose it at run time.
-#define RENUMBER_HAVE_AVX2 1
-#include <immintrin.h>
 #endif
 #if defined(_MSC_VER) && !defined(__clang__)
 #include <intrin.h>
@@ -21,14 +18,30 @@
 namespace renumber {
 namespace {
 
-// Scans bytewise from `p`, given whether `p` starts a line and whether a CR of the same line
-// comes right before it.
-const char* scan_bytes(const char* p, const char* end, bool at_line_start, bool after_cr) {
+using stored_text::carriage_return;
+using stored_text::line_feed;
+
+// The bytewise forms, which are also the reference for the vector forms. Each takes the byte
+// before `p`, or a line feed where `p` starts a line.
+header_search header_start_bytewise(const char* p, const char* end, char before,
+                                    bool passed_lone_line_feed) {
+  for (; p < end; before = *p++) {
+    if (*p == header_start && before == line_feed) return {p, passed_lone_line_feed};
+    passed_lone_line_feed |= *p == line_feed && before != carriage_return;
+  }
+  return {end, passed_lone_line_feed};
+}
+
+const char* lone_line_feed_bytewise(const char* p, const char* end, char before) {
+  for (; p < end; before = *p++) {
+    if (*p == line_feed && before != carriage_return) return p;
+  }
+  return end;
+}
+
+const char* byte_bytewise(const char* p, const char* end, char wanted) {
   for (; p < end; ++p) {
-    if (at_line_start && *p == '[') return p;
-    if (*p == '\n' && !after_cr) return p;
-    at_line_start = *p == '\n';
-    after_cr = *p == '\r';
+    if (*p == wanted) return p;
   }
   return end;
 }
@@ -44,93 +57,92 @@ unsigned lowest_bit_index(unsigned mask) {
 #endif
 }
 
-// The vector scans take `p` > the line start, so that p[-1] is in range. Each returns the first
-// byte that needs work, or null with `p` moved to the first byte not yet scanned.
-const char* scan_sse2(const char*& p, const char* end) {
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i bracket = _mm_set1_epi8('[');
-  for (; end - p >= 16; p += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
-    const __m128i lone_lf = _mm_andnot_si128(_mm_cmpeq_epi8(before, cr), _mm_cmpeq_epi8(bytes, lf));
-    const __m128i header =
-        _mm_and_si128(_mm_cmpeq_epi8(before, lf), _mm_cmpeq_epi8(bytes, bracket));
-    const unsigned needs_work =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(lone_lf, header)));
-    if (needs_work != 0) return p + lowest_bit_index(needs_work);
-  }
-  return nullptr;
-}
-#endif
+__m128i load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
-#ifdef RENUMBER_HAVE_AVX2
-__attribute__((target("avx2"))) const char* scan_avx2(const char*& p, const char* end) {
-  const __m256i lf = _mm256_set1_epi8('\n');
-  const __m256i cr = _mm256_set1_epi8('\r');
-  const __m256i bracket = _mm256_set1_epi8('[');
-  for (; end - p >= 32; p += 32) {
-    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1));
-    const __m256i lone_lf =
-        _mm256_andnot_si256(_mm256_cmpeq_epi8(before, cr), _mm256_cmpeq_epi8(bytes, lf));
-    const __m256i header =
-        _mm256_and_si256(_mm256_cmpeq_epi8(before, lf), _mm256_cmpeq_epi8(bytes, bracket));
-    const unsigned needs_work =
-        static_cast<unsigned>(_mm256_movemask_epi8(_mm256_or_si256(lone_lf, header)));
-    if (needs_work != 0) return p + lowest_bit_index(needs_work);
-  }
-  return nullptr;
-}
-#endif
+__m128i all(char byte) { return _mm_set1_epi8(byte); }
 
-scan_method detect_fastest() {
-#ifdef RENUMBER_HAVE_AVX2
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return scan_method::avx2;
+unsigned mask_of(__m128i matches) { return static_cast<unsigned>(_mm_movemask_epi8(matches)); }
 #endif
-#ifdef RENUMBER_HAVE_SSE2
-  return scan_method::sse2;
-#else
-  return scan_method::bytewise;
-#endif
-}
-
-const scan_method fastest = detect_fastest();
 
 }  // namespace
 
-scan_method fastest_scan_method() { return fastest; }
-
-bool supports(scan_method method) {
-  switch (method) {
-    case scan_method::bytewise:
-      return true;
-    case scan_method::sse2:
-      return fastest != scan_method::bytewise;
-    case scan_method::avx2:
-      return fastest == scan_method::avx2;
-  }
-  return false;
-}
-
-const char* find_line_needing_work(const char* begin, const char* end, scan_method method) {
-  if (method == scan_method::bytewise) return scan_bytes(begin, end, true, false);
-  if (begin == end || *begin == '[' || *begin == '\n') return begin;
+header_search find_header_start(const char* begin, const char* end, scan_method method) {
+  if (begin == end || *begin == header_start) return {begin, false};
+  bool passed_lone_line_feed = *begin == line_feed;
   const char* p = begin + 1;
-#ifdef RENUMBER_HAVE_AVX2
-  if (method == scan_method::avx2) {
-    if (const char* found = scan_avx2(p, end)) return found;
-  }
-#endif
 #ifdef RENUMBER_HAVE_SSE2
-  if (const char* found = scan_sse2(p, end)) return found;
+  if (method == scan_method::sse2) {
+    const __m128i lf = all(line_feed);
+    const __m128i cr = all(carriage_return);
+    const __m128i start = all(header_start);
+    __m128i lone_line_feeds = _mm_setzero_si128();
+    for (; end - p >= 16; p += 16) {
+      const __m128i bytes = load(p);
+      const __m128i before = load(p - 1);
+      const __m128i lone = _mm_andnot_si128(_mm_cmpeq_epi8(before, cr), _mm_cmpeq_epi8(bytes, lf));
+      const unsigned headers =
+          mask_of(_mm_and_si128(_mm_cmpeq_epi8(before, lf), _mm_cmpeq_epi8(bytes, start)));
+      if (headers != 0) {
+        const unsigned index = lowest_bit_index(headers);
+        const unsigned lone_before_header = mask_of(lone) & ((1u << index) - 1);
+        return {p + index,
+                passed_lone_line_feed || mask_of(lone_line_feeds) != 0 || lone_before_header != 0};
+      }
+      lone_line_feeds = _mm_or_si128(lone_line_feeds, lone);
+    }
+    passed_lone_line_feed |= mask_of(lone_line_feeds) != 0;
+  }
+#else
+  (void)method;
 #endif
-  return scan_bytes(p, end, p[-1] == '\n', p[-1] == '\r');
+  return header_start_bytewise(p, end, p[-1], passed_lone_line_feed);
 }
 
-const char* find_line_needing_work(const char* begin, const char* end) {
-  return find_line_needing_work(begin, end, fastest);
+const char* find_lone_line_feed(const char* begin, const char* end, scan_method method) {
+  if (begin == end || *begin == line_feed) return begin;
+  const char* p = begin + 1;
+#ifdef RENUMBER_HAVE_SSE2
+  if (method == scan_method::sse2) {
+    const __m128i lf = all(line_feed);
+    const __m128i cr = all(carriage_return);
+    for (; end - p >= 16; p += 16) {
+      const unsigned found =
+          mask_of(_mm_andnot_si128(_mm_cmpeq_epi8(load(p - 1), cr), _mm_cmpeq_epi8(load(p), lf)));
+      if (found != 0) return p + lowest_bit_index(found);
+    }
+  }
+#else
+  (void)method;
+#endif
+  return lone_line_feed_bytewise(p, end, p[-1]);
+}
+
+const char* find_byte(const char* begin, const char* end, char wanted, scan_method method) {
+  const char* p = begin;
+#ifdef RENUMBER_HAVE_SSE2
+  if (method == scan_method::sse2) {
+    const __m128i target = all(wanted);
+    // Two blocks a round: one test of both halves the work of the rounds that find nothing.
+    for (; end - p >= 32; p += 32) {
+      const __m128i first = _mm_cmpeq_epi8(load(p), target);
+      const __m128i second = _mm_cmpeq_epi8(load(p + 16), target);
+      const unsigned found = mask_of(_mm_or_si128(first, second));
+      if (found != 0) {
+        const unsigned in_first = mask_of(first);
+        return in_first != 0 ? p + lowest_bit_index(in_first)
+                             : p + 16 + lowest_bit_index(mask_of(second));
+      }
+    }
+    if (end - p >= 16) {
+      const unsigned found = mask_of(_mm_cmpeq_epi8(load(p), target));
+      if (found != 0) return p + lowest_bit_index(found);
+      p += 16;
+    }
+  }
+#else
+  (void)method;
+#endif
+  return byte_bytewise(p, end, wanted);
 }
 
 }  // namespace renumber

@@ -1,23 +1,43 @@
-// Finds, in stored menu text, the next line that the pass cannot copy as it is stored.
+// Searches of stored menu text for the few bytes that need work: the start of a header line, an
+// LF stored without the CR before it, or one given byte. The pass and the writer skip everything
+// else in bulk.
 #pragma once
 
 namespace renumber {
 
-// How the scan looks at the bytes: one at a time, or 16 or 32 at a time with vector instructions.
-enum class scan_method { bytewise, sse2, avx2 };
+// How a search looks at the bytes: one at a time (the reference), or 16 at a time with SSE2.
+enum class scan_method { bytewise, sse2 };
 
-// Returns the fastest method that this processor supports.
-scan_method fastest_scan_method();
+// The fastest method of this build: every x86-64 processor has SSE2.
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+inline constexpr scan_method fastest_scan_method = scan_method::sse2;
+#else
+inline constexpr scan_method fastest_scan_method = scan_method::bytewise;
+#endif
 
-// Returns true if this processor can scan with `method`.
-bool supports(scan_method method);
+// Returns true if `method` can be used here.
+constexpr bool supports(scan_method method) {
+  return method == scan_method::bytewise || method == fastest_scan_method;
+}
 
-// Returns the first byte in [begin, end) that needs work, where `begin` starts a line: the "[" that
-// starts a header line, or an LF stored without a CR before it. Returns `end` if there is none.
-// `method` must be supported; every method gives the same result.
-const char* find_line_needing_work(const char* begin, const char* end, scan_method method);
+// Where the next header line starts, and whether a lone LF came before it.
+struct header_search {
+  const char* header;          // the header's first byte, or the end if there is none
+  bool passed_lone_line_feed;  // an LF without a CR right before it lies before `header`
+};
 
-// The same, with the fastest method.
-const char* find_line_needing_work(const char* begin, const char* end);
+// Returns the first header start in [begin, end), where `begin` starts a line: a header's first
+// byte at the start of a line.
+header_search find_header_start(const char* begin, const char* end,
+                                scan_method method = fastest_scan_method);
+
+// Returns the first LF in [begin, end) that has no CR right before it, where `begin` starts a
+// line. Returns `end` if there is none.
+const char* find_lone_line_feed(const char* begin, const char* end,
+                                scan_method method = fastest_scan_method);
+
+// Returns the first `wanted` byte in [begin, end), or `end` if there is none.
+const char* find_byte(const char* begin, const char* end, char wanted,
+                      scan_method method = fastest_scan_method);
 
 }  // namespace renumber

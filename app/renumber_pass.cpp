@@ -1,13 +1,13 @@
-// The pass. Most lines are settings stored with CR LF, which go to the renumbered file exactly as
-// they are stored, so runs of them are copied in one piece, unlooked at. So are header lines
-// stored with CR LF that already carry the right number. Only other header lines and lines
-// ending in a lone LF are written on their own.
+// The pass. Most lines are settings, which need no work, so the pass looks only at header lines:
+// it finds them with a fast scan and hands each to the renumberer in its read form. The lines
+// between them, and headers that come back unchanged, are written in bulk as they are stored.
 #include "renumber_pass.h"
 
-#include <cstring>
+#include <string>
 
+#include "change_list.h"
 #include "line_scan.h"
-#include "short_text.h"
+#include "stored_text.h"
 
 namespace renumber {
 namespace {
@@ -16,53 +16,46 @@ std::string_view as_view(const char* begin, const char* end) {
   return {begin, static_cast<std::size_t>(end - begin)};
 }
 
-void record_change(text_writer& changes, std::string_view read, std::string_view text) {
-  changes.write_stored("Original value ");
-  changes.write_text(read);
-  changes.write_stored(" New Value ");
-  changes.write_text(text);
-  changes.write_stored("\r\n");
+// Writes stored lines: as they are, unless a lone LF among them needs its CR.
+void write_lines(text_writer& out, const char* begin, const char* end, bool has_lone_line_feed) {
+  if (has_lone_line_feed) {
+    out.write_stored_lines(as_view(begin, end));
+  } else {
+    out.write_stored(as_view(begin, end));
+  }
 }
 
 }  // namespace
 
 pass_result renumber_pass(text_reader& menu, header_renumberer& renumberer, text_writer& renumbered,
                           text_writer& changes) {
-  line_run run;
+  std::string scratch;  // a header line in its read form
+  std::string_view run;
   read_status status;
   while ((status = menu.next_lines(run)) == read_status::lines) {
-    char* const end = run.data + run.size;
-    const char* unwritten = run.data;  // bytes from here on are to be stored as they are
-    for (char* p = run.data;;) {
-      p += find_line_needing_work(p, end) - p;
-      if (p == end) break;
-      if (*p == '\n') {
-        renumbered.write_stored(as_view(unwritten, p));
-        renumbered.write_stored("\r\n");
-        unwritten = ++p;
-        continue;
-      }
-      char* lf = static_cast<char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-      if (lf == nullptr) lf = end;
-      char* const next = lf != end ? lf + 1 : end;
-      // The line as read ends in a single LF: for CR LF, it is made in place by writing the LF
-      // over the CR, which is put back if the line is then copied as stored.
-      const bool crlf = lf != end && lf > p && lf[-1] == '\r';
-      if (crlf) lf[-1] = '\n';
-      const std::string_view read = as_view(p, crlf ? lf : next);
+    const char* const end = run.data() + run.size();
+    const char* unwritten = run.data();  // bytes from here on are still to be written
+    bool unwritten_has_lone_line_feed = false;
+    for (header_search found = find_header_start(unwritten, end);;) {
+      unwritten_has_lone_line_feed |= found.passed_lone_line_feed;
+      const char* const line = found.header;
+      if (line == end) break;
+      const char* const lf = find_byte(line, end, stored_text::line_feed);
+      const char* const next = lf == end ? end : lf + 1;
+      const std::string_view read = stored_text::as_read(as_view(line, next), scratch);
       const std::string_view text = renumberer.renumber_piece(read);
-      const bool changed = !same_bytes(text, read);
-      if (changed || (lf != end && !crlf)) {
-        renumbered.write_stored(as_view(unwritten, p));
+      if (text != read) {
+        write_lines(renumbered, unwritten, line, unwritten_has_lone_line_feed);
         renumbered.write_text(text);
-        if (changed) record_change(changes, read, text);
+        write_change_record(changes, read, text);
         unwritten = next;
-      } else if (crlf) {
-        lf[-1] = '\r';  // unchanged and stored right: it stays in the run
+        unwritten_has_lone_line_feed = false;
+      } else if (lf != end && stored_text::is_lone_line_feed(line, lf)) {
+        unwritten_has_lone_line_feed = true;  // the header stays in the run, with its lone LF
       }
-      p = next;
+      found = find_header_start(next, end);
     }
-    renumbered.write_stored(as_view(unwritten, end));
+    write_lines(renumbered, unwritten, end, unwritten_has_lone_line_feed);
     if (!renumbered.ok()) return pass_result::renumbered_write_failed;
     if (!changes.ok()) return pass_result::changes_write_failed;
   }

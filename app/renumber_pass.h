@@ -2,17 +2,11 @@
 // changed line recorded in the change list.
 #pragma once
 
-#include <string_view>
-
 #include "header_renumberer.h"
 #include "text_reader.h"
 #include "text_writer.h"
 
 namespace renumber {
-
-// The first lines of every change list.
-inline constexpr std::string_view change_list_heading =
-    "List of changes to 'menu_1024_768.ini' file.\n\n";
 
 enum class pass_result { complete, read_failed, renumbered_write_failed, changes_write_failed };
 

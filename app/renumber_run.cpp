@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "change_list.h"
 #include "file_stream.h"
 #include "header_renumberer.h"
 #include "renumber_pass.h"
@@ -83,7 +84,7 @@ bool renumber_files(const std::filesystem::path& folder, std::ostream& console) 
   text_reader menu_text(*menu);
   text_writer renumbered_text(*renumbered);
   text_writer changes_text(*changes);
-  changes_text.write_text(change_list_heading);
+  write_change_list_heading(changes_text);
   header_renumberer renumberer(console);
   pass_result result = renumber_pass(menu_text, renumberer, renumbered_text, changes_text);
 

@@ -4,20 +4,33 @@
 #include <cstdint>
 #include <cstring>
 
+#include "line_scan.h"
+#include "stored_text.h"
+
 namespace renumber {
-namespace {
-
-constexpr char end_of_file_byte = '\x1a';
-
-}  // namespace
 
 text_reader::text_reader(byte_source& source, std::size_t block_size)
-    : source_(source), capacity_(block_size > 0 ? block_size : 1) {
+    : source_(source), block_size_(block_size > 0 ? block_size : 1), capacity_(block_size_) {
   buffer_.reset(static_cast<char*>(std::malloc(capacity_)));
   out_of_memory_ = buffer_ == nullptr;
 }
 
-read_status text_reader::next_lines(line_run& run) {
+// Makes room for a whole block after the pending line. The buffer grows only for a pending line
+// longer than a block, and then to about twice that line: reads never fill it with more lines.
+bool text_reader::make_room() {
+  if (capacity_ - end_ >= block_size_) return true;
+  if (end_ > SIZE_MAX / 2 - block_size_) return false;
+  const std::size_t wanted = end_ <= block_size_ ? 2 * block_size_ : 2 * end_;
+  const std::size_t rounded = (wanted + block_size_ - 1) / block_size_ * block_size_;
+  char* grown = static_cast<char*>(std::realloc(buffer_.get(), rounded));
+  if (grown == nullptr) return false;
+  buffer_.release();
+  buffer_.reset(grown);
+  capacity_ = rounded;
+  return true;
+}
+
+read_status text_reader::next_lines(std::string_view& run) {
   if (out_of_memory_) return read_status::failed;
   char* buffer = buffer_.get();
   if (pending_begin_ > 0) {
@@ -32,40 +45,32 @@ read_status text_reader::next_lines(line_run& run) {
       end_ = 0;
       return read_status::lines;
     }
-    if (end_ == capacity_) {
-      // A line longer than the buffer: double it, or fail cleanly if memory runs out.
-      char* grown = capacity_ <= SIZE_MAX / 2
-                        ? static_cast<char*>(std::realloc(buffer, capacity_ * 2))
-                        : nullptr;
-      if (grown == nullptr) {
-        out_of_memory_ = true;
-        return read_status::failed;
-      }
-      buffer_.release();
-      buffer_.reset(grown);
-      buffer = grown;
-      capacity_ *= 2;
+    if (!make_room()) {
+      out_of_memory_ = true;
+      return read_status::failed;
     }
+    buffer = buffer_.get();
 
-    const read_result got = source_.read(buffer + end_, capacity_ - end_);
+    const read_result got = source_.read(buffer + end_, block_size_);
     if (got.failed) return read_status::failed;
     if (got.count == 0) {
       input_ended_ = true;
       continue;
     }
-    char* const fresh = buffer + end_;
-    std::size_t fresh_count = got.count;
-    if (const void* eof = std::memchr(fresh, end_of_file_byte, fresh_count)) {
-      fresh_count = static_cast<std::size_t>(static_cast<const char*>(eof) - fresh);
+    const char* const fresh = buffer + end_;
+    const char* fresh_end = fresh + got.count;
+    if (const char* const end_byte = find_byte(fresh, fresh_end, stored_text::end_of_input);
+        end_byte != fresh_end) {
+      fresh_end = end_byte;
       input_ended_ = true;
     }
-    end_ += fresh_count;
+    end_ = static_cast<std::size_t>(fresh_end - buffer);
 
     // Only the fresh bytes can hold a line end: the pending line had none.
-    for (std::size_t i = end_; i > end_ - fresh_count; --i) {
-      if (buffer[i - 1] == '\n') {
-        run = {buffer, i};
-        pending_begin_ = i;
+    for (const char* p = fresh_end; p > fresh; --p) {
+      if (p[-1] == stored_text::line_feed) {
+        run = {buffer, static_cast<std::size_t>(p - buffer)};
+        pending_begin_ = run.size();
         return read_status::lines;
       }
     }

@@ -1,13 +1,15 @@
 // Reads the menu file's text in runs of whole lines, as they are stored.
 //
 // A line ends at LF (stored as CR LF or as a lone LF); a CR not followed by LF is an ordinary
-// byte. A byte 0x1A ends the input for good. Lines may be of any length: the buffer grows to
-// hold the longest one, so memory does not depend on the size of the file.
+// byte. The end-of-input byte ends the input for good. Lines may be of any length: the buffer
+// grows to hold the longest one, so its size is bounded by the longest line and the block size,
+// not by the size of the file.
 #pragma once
 
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 #include "byte_stream.h"
 
@@ -15,30 +17,31 @@ namespace renumber {
 
 enum class read_status { lines, end, failed };
 
-// Whole lines in the reader's buffer, which the caller may change in place.
-struct line_run {
-  char* data = nullptr;
-  std::size_t size = 0;
-};
-
 class text_reader {
  public:
   static constexpr std::size_t default_block_size = std::size_t{1} << 18;
 
-  // Reads from `source` in blocks of `block_size` bytes (more only for a longer line).
+  // Reads from `source` in blocks of at most `block_size` bytes.
   explicit text_reader(byte_source& source, std::size_t block_size = default_block_size);
 
   // On `lines`, sets `run` to the next one or more whole lines, line ends included as stored;
   // the last line of the input may lack its LF. The run stays valid until the next call. Fails
   // if the source fails, or if a line is too long for the memory there is.
-  read_status next_lines(line_run& run);
+  read_status next_lines(std::string_view& run);
+
+  // Returns the size of the buffer: at most three times the longest line or the block size,
+  // whichever is larger.
+  std::size_t buffer_size() const { return capacity_; }
 
  private:
+  bool make_room();
+
   struct free_memory {
     void operator()(char* memory) const { std::free(memory); }
   };
 
   byte_source& source_;
+  std::size_t block_size_;
   // Grown with realloc, which can extend a large block in place rather than copy it.
   std::unique_ptr<char, free_memory> buffer_;
   std::size_t capacity_;

@@ -1,27 +1,38 @@
-// The buffer behind text_writer.
+// The buffer behind text_writer, and the line-end conversion of what it writes.
 #include "text_writer.h"
 
 #include <cstring>
+
+#include "line_scan.h"
+#include "stored_text.h"
 
 namespace renumber {
 
 text_writer::text_writer(byte_sink& sink, std::size_t buffer_size)
     : sink_(sink), buffer_(buffer_size > 0 ? buffer_size : 1) {}
 
-void text_writer::write_stored(std::string_view bytes) { put(bytes.data(), bytes.size()); }
-
 void text_writer::write_text(std::string_view text) {
-  while (!text.empty()) {
-    const void* found = std::memchr(text.data(), '\n', text.size());
-    if (found == nullptr) {
-      put(text.data(), text.size());
-      return;
-    }
-    const std::size_t line_size =
-        static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-    put(text.data(), line_size);
-    put("\r\n", 2);
-    text.remove_prefix(line_size + 1);
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  for (;;) {
+    const char* const lf = find_byte(p, end, stored_text::line_feed);
+    put(p, static_cast<std::size_t>(lf - p));
+    if (lf == end) return;
+    put(stored_text::line_end);
+    p = lf + 1;
+  }
+}
+
+void text_writer::write_stored_lines(std::string_view lines) {
+  const char* p = lines.data();
+  const char* const end = p + lines.size();
+  for (;;) {
+    // Each search starts a line: the run starts one, and so does the byte after an LF.
+    const char* const lf = find_lone_line_feed(p, end);
+    put(p, static_cast<std::size_t>(lf - p));
+    if (lf == end) return;
+    put(stored_text::line_end);
+    p = lf + 1;
   }
 }
 

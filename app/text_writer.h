@@ -1,4 +1,5 @@
-// Buffered writing of one output file, with LF line ends stored as CR LF.
+// Buffered writing of one output file. The writer is the only code that writes a line end to a
+// file: every line end reaches the file in its stored form.
 #pragma once
 
 #include <cstddef>
@@ -16,11 +17,15 @@ class text_writer {
   // Writes to `sink` through a buffer of `buffer_size` bytes.
   explicit text_writer(byte_sink& sink, std::size_t buffer_size = default_buffer_size);
 
-  // Writes `bytes` exactly as they are to be stored.
-  void write_stored(std::string_view bytes);
-
-  // Writes `text`, storing each LF as CR LF and every other byte as it is.
+  // Writes `text`, whose lines end with LF, storing each line end in its stored form.
   void write_text(std::string_view text);
+
+  // Writes `lines`, whole lines as the menu file stores them, storing each line end in its
+  // stored form: a CR LF as it is, a lone LF as CR LF.
+  void write_stored_lines(std::string_view lines);
+
+  // Writes `bytes` as they are: lines already in their stored form, with no lone LF.
+  void write_stored(std::string_view bytes) { put(bytes); }
 
   // Hands everything buffered to the sink; returns false if this or any earlier write failed.
   bool flush();
@@ -30,6 +35,7 @@ class text_writer {
 
  private:
   void put(const char* data, std::size_t size);
+  void put(std::string_view bytes) { put(bytes.data(), bytes.size()); }
 
   byte_sink& sink_;
   std::vector<char> buffer_;

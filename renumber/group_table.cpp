@@ -4,8 +4,6 @@
 
 #include <cstring>
 
-#include "short_text.h"
-
 namespace renumber {
 namespace {
 
@@ -37,7 +35,7 @@ group_entry& group_table::find_or_add(std::string_view name) {
   const std::size_t mask = slots_.size() - 1;
   std::size_t slot = static_cast<std::size_t>(hash_of(name)) & mask;
   for (; slots_[slot] != nullptr; slot = (slot + 1) & mask) {
-    if (same_bytes(slots_[slot]->name, name)) return *slots_[slot];
+    if (slots_[slot]->name == name) return *slots_[slot];
   }
   group_entry& added = entries_.emplace_back(group_entry{std::string(name), 0});
   slots_[slot] = &added;

@@ -2,18 +2,29 @@
 //
 // Within each family (the text from "[" up to the first upper-case "I") the headers are numbered
 // 1, 2, 3 and on in the order they are met; a family that comes back after others continues its
-// count. Lines work on text with LF line ends; they know nothing of files.
+// count. Lines are text with LF line ends; the renumberer knows nothing of files. Its two
+// warnings, about a line that is not an I-group and about a header without its "]", are its own:
+// it writes them to the console stream it is given.
 #pragma once
 
 #include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "group_table.h"
 
 namespace renumber {
+
+// The byte that starts a header: a line is a header line only if this is its very first byte.
+// Every other line is returned unchanged and touches no state, which is what lets the pass's fast
+// scan skip every line that does not begin with it.
+inline constexpr char header_start = '[';
+
+// Returns true if `line` is a header line: one that begins with `header_start`.
+inline bool starts_header(std::string_view line) {
+  return !line.empty() && line.front() == header_start;
+}
 
 class header_renumberer {
  public:
@@ -34,7 +45,7 @@ class header_renumberer {
   group_entry* current_family_ = nullptr;
   // The tail of the most recent header that had its "]"; a header without one borrows it.
   std::string header_tail_ = "\n";
-  std::vector<char> rebuilt_;
+  std::string rebuilt_;
   std::uint64_t unnumbered_count_ = 0;
 };
 

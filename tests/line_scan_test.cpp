@@ -1,4 +1,4 @@
-// The scan for lines that need work: every method finds the same first byte as the bytewise
+// The searches for bytes that need work: every method finds the same byte as the bytewise
 // reference, at every offset and across every block boundary.
 #include "line_scan.h"
 
@@ -13,16 +13,31 @@ namespace {
 
 std::vector<scan_method> supported_methods() {
   std::vector<scan_method> methods;
-  for (const scan_method method : {scan_method::bytewise, scan_method::sse2, scan_method::avx2}) {
+  for (const scan_method method : {scan_method::bytewise, scan_method::sse2}) {
     if (supports(method)) methods.push_back(method);
   }
   return methods;
 }
 
+enum class search { header_start, lone_line_feed, bracket };
+
+const char* find(search what, const char* begin, const char* end, scan_method method) {
+  switch (what) {
+    case search::header_start:
+      return find_header_start(begin, end, method).header;
+    case search::lone_line_feed:
+      return find_lone_line_feed(begin, end, method);
+    case search::bracket:
+      return find_byte(begin, end, ']', method);
+  }
+  return nullptr;
+}
+
 struct scan_case {
   const char* name;
+  search what;
   std::string text;
-  std::size_t expected;  // offset of the first byte that needs work; text.size() for none
+  std::size_t expected;  // offset of the byte found; text.size() for none
 };
 
 void PrintTo(const scan_case& c, std::ostream* os) { *os << c.name; }
@@ -30,27 +45,35 @@ void PrintTo(const scan_case& c, std::ostream* os) { *os << c.name; }
 const std::string settings_line = "Caption=Start game\r\n";  // 20 bytes
 
 const scan_case scan_cases[] = {
-    {"empty", "", 0},
-    {"header_first", "[AI1]\r\n", 0},
-    {"empty_line_with_lone_lf_first", "\nKey=1\r\n", 0},
-    {"crlf_lines_only", settings_line + settings_line + settings_line, 60},
-    {"header_after_crlf_lines", settings_line + settings_line + "[AI1]\r\n", 40},
-    {"lone_lf_after_crlf_lines", settings_line + settings_line + "Key=1\n", 45},
-    {"bracket_inside_a_line_is_no_header", "Key=[x]\r\n" + settings_line, 29},
-    {"lf_after_lone_cr_is_crlf", "Key=\r\r\n" + settings_line, 27},
-    {"cr_at_the_end_is_ordinary", settings_line + "Key=\r", 25},
-    {"last_line_without_line_end", settings_line + "Key=1", 25},
-    {"bracket_after_lone_lf", "Key\n[AI1]\r\n", 3},
+    {"empty", search::header_start, "", 0},
+    {"header_first", search::header_start, "[AI1]\r\n", 0},
+    {"crlf_lines_only", search::header_start, settings_line + settings_line + settings_line, 60},
+    {"header_after_crlf_lines", search::header_start, settings_line + settings_line + "[AI1]\r\n",
+     40},
+    {"header_after_lone_lf", search::header_start, "Key\n[AI1]\r\n", 4},
+    {"bracket_inside_a_line_is_no_header", search::header_start, "Key=[x]\r\n" + settings_line, 29},
+    {"bracket_after_a_lone_cr_is_no_header", search::header_start, "Key=\r[x]\r\n", 10},
+    {"header_in_a_lone_lf_file", search::header_start, "a\nb\nccccccccccccccccc\n[x\n", 22},
+    {"lone_lf_first", search::lone_line_feed, "\nKey=1\r\n", 0},
+    {"crlf_has_no_lone_lf", search::lone_line_feed, settings_line + settings_line, 40},
+    {"lone_lf_after_crlf_lines", search::lone_line_feed, settings_line + settings_line + "Key=1\n",
+     45},
+    {"lf_after_lone_cr_is_crlf", search::lone_line_feed, "Key=\r\r\n" + settings_line, 27},
+    {"cr_at_the_end_is_ordinary", search::lone_line_feed, settings_line + "Key=\r", 25},
+    {"empty_line_after_crlf", search::lone_line_feed, settings_line + "\n", 20},
+    {"byte_first", search::bracket, "]", 0},
+    {"byte_late", search::bracket, std::string(40, 'x') + "]]", 40},
+    {"byte_missing", search::bracket, std::string(40, 'x'), 40},
 };
 
 class scan_test : public ::testing::TestWithParam<scan_case> {};
 
-TEST_P(scan_test, every_method_finds_the_first_line_that_needs_work) {
+TEST_P(scan_test, every_method_finds_the_expected_byte) {
   const scan_case& c = GetParam();
   for (const scan_method method : supported_methods()) {
     SCOPED_TRACE(static_cast<int>(method));
     const char* begin = c.text.data();
-    EXPECT_EQ(find_line_needing_work(begin, begin + c.text.size(), method) - begin,
+    EXPECT_EQ(find(c.what, begin, begin + c.text.size(), method) - begin,
               static_cast<std::ptrdiff_t>(c.expected));
   }
 }
@@ -58,7 +81,7 @@ TEST_P(scan_test, every_method_finds_the_first_line_that_needs_work) {
 INSTANTIATE_TEST_SUITE_P(cases, scan_test, ::testing::ValuesIn(scan_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(find_line_needing_work, vector_methods_agree_with_bytes_on_random_text) {
+TEST(line_scan, vector_methods_agree_with_bytes_on_random_text) {
   // Texts of the bytes that matter, so that every pattern falls at every position of a block.
   const char alphabet[] = {'\r', '\n', '[', 'I', ']', 'x'};
   std::uint64_t state = 12345;
@@ -69,27 +92,61 @@ TEST(find_line_needing_work, vector_methods_agree_with_bytes_on_random_text) {
   for (int round = 0; round < 20000; ++round) {
     std::string text(next() % 80, 'x');
     for (char& c : text) c = next() % 3 == 0 ? alphabet[next() % 6] : 'x';
-    // Each scan starts at a line start: the beginning, or just after an LF.
+    // Each search starts at a line start: the beginning, or just after an LF.
     std::vector<std::size_t> starts{0};
     for (std::size_t i = 0; i < text.size(); ++i) {
       if (text[i] == '\n') starts.push_back(i + 1);
     }
     const char* data = text.data();
     const char* end = data + text.size();
-    for (const std::size_t start : starts) {
-      const char* expected = find_line_needing_work(data + start, end, scan_method::bytewise);
-      for (const scan_method method : supported_methods()) {
-        ASSERT_EQ(find_line_needing_work(data + start, end, method), expected)
-            << "method " << static_cast<int>(method) << ", start " << start << ", text "
-            << ::testing::PrintToString(text);
+    for (const search what : {search::header_start, search::lone_line_feed, search::bracket}) {
+      for (const std::size_t start : starts) {
+        const char* expected = find(what, data + start, end, scan_method::bytewise);
+        if (what == search::header_start) {
+          const bool passed =
+              find_header_start(data + start, end, scan_method::bytewise).passed_lone_line_feed;
+          for (const scan_method method : supported_methods()) {
+            ASSERT_EQ(find_header_start(data + start, end, method).passed_lone_line_feed, passed)
+                << ::testing::PrintToString(text) << " start " << start;
+          }
+        }
+        for (const scan_method method : supported_methods()) {
+          ASSERT_EQ(find(what, data + start, end, method), expected)
+              << "search " << static_cast<int>(what) << ", method " << static_cast<int>(method)
+              << ", start " << start << ", text " << ::testing::PrintToString(text);
+        }
       }
     }
   }
 }
 
-TEST(find_line_needing_work, fastest_method_is_supported) {
-  EXPECT_TRUE(supports(fastest_scan_method()));
+TEST(line_scan, header_search_tells_whether_a_lone_lf_came_before_the_header) {
+  struct lone_case {
+    std::string text;
+    bool passed;
+  };
+  const std::string crlf = settings_line + settings_line;
+  const lone_case cases[] = {
+      {crlf + "[AI1]\r\n", false},
+      {crlf + "Key\n[AI1]\r\n", true},
+      {"Key\n" + crlf + "[AI1]\r\n", true},
+      {"\n" + crlf, true},
+      {crlf + "[AI1]\nKey\n", false},                // the lone LFs come after the header
+      {"[x\r\n[AI1]\n" + crlf + "Key\n", false},     // a header's own line end is not looked at
+      {crlf + "Key\r\r\n" + crlf + "Key\r", false},  // CR before LF makes a CR LF
+  };
+  for (const lone_case& c : cases) {
+    for (const scan_method method : supported_methods()) {
+      const char* begin = c.text.data();
+      const char* end = begin + c.text.size();
+      const char* start = c.text[0] == '[' ? find_byte(begin, end, '\n') + 1 : begin;
+      EXPECT_EQ(find_header_start(start, end, method).passed_lone_line_feed, c.passed)
+          << ::testing::PrintToString(c.text) << " method " << static_cast<int>(method);
+    }
+  }
 }
+
+TEST(line_scan, fastest_method_is_supported) { EXPECT_TRUE(supports(fastest_scan_method)); }
 
 }  // namespace
 }  // namespace renumber

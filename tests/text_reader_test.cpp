@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -43,10 +44,9 @@ const reader_case reader_cases[] = {
 // Splits runs of lines into single lines, checking that only the last run may end without LF.
 std::vector<std::string> read_all(text_reader& reader, read_status& last_status) {
   std::vector<std::string> lines;
-  line_run got;
+  std::string_view run;
   bool ended_without_lf = false;
-  while ((last_status = reader.next_lines(got)) == read_status::lines) {
-    std::string_view run(got.data, got.size);
+  while ((last_status = reader.next_lines(run)) == read_status::lines) {
     EXPECT_FALSE(run.empty());
     EXPECT_FALSE(ended_without_lf) << "a run followed one that ended inside a line";
     ended_without_lf = run.back() != '\n';
@@ -73,7 +73,7 @@ TEST_P(reader_test, yields_whole_lines_for_every_block_and_read_size) {
       read_status status{};
       EXPECT_EQ(read_all(reader, status), c.lines);
       EXPECT_EQ(status, read_status::end);
-      line_run after;
+      std::string_view after;
       EXPECT_EQ(reader.next_lines(after), read_status::end);
     }
   }
@@ -99,6 +99,43 @@ TEST(text_reader, reads_nothing_after_the_end_byte) {
   read_status status{};
   EXPECT_EQ(read_all(reader, status), std::vector<std::string>{"a\r\n"});
   EXPECT_EQ(status, read_status::end);
+}
+
+TEST(text_reader, buffer_is_bounded_by_the_longest_line_not_the_file) {
+  struct bound_case {
+    const char* name;
+    std::string stored;
+    std::size_t longest_line;
+    std::size_t block;
+  };
+  std::string many_lines;
+  for (int i = 0; i < 5000; ++i) many_lines += "Key=" + std::to_string(i) + "\r\n";
+  const std::size_t long_size = std::size_t{1} << 18;
+  const bound_case cases[] = {
+      {"short_lines", many_lines, 12, 16},
+      {"short_lines_default_block", many_lines, 12, text_reader::default_block_size},
+      // A line of exactly one block, its LF at the first byte of the next read.
+      {"line_of_one_block", std::string(long_size, 'x') + "\n" + many_lines, long_size + 1,
+       long_size},
+      {"long_line_among_short_ones", many_lines + std::string(3000, 'y') + "\r\n" + many_lines,
+       3002, 64},
+  };
+  for (const bound_case& c : cases) {
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{4096}, memory_source::never}) {
+      SCOPED_TRACE(std::string(c.name) + ", chunk " + std::to_string(chunk));
+      memory_source source(c.stored, chunk);
+      text_reader reader(source, c.block);
+      std::size_t largest = 0;
+      std::string_view run;
+      std::string read_back;
+      while (reader.next_lines(run) == read_status::lines) {
+        read_back.append(run);
+        largest = std::max(largest, reader.buffer_size());
+      }
+      EXPECT_EQ(read_back, c.stored);
+      EXPECT_LE(largest, 3 * std::max(c.longest_line, c.block));
+    }
+  }
 }
 
 }  // namespace

@@ -29,15 +29,53 @@ TEST(text_writer, stores_each_lf_as_crlf_and_nothing_else_changes) {
   }
 }
 
-TEST(text_writer, writes_stored_bytes_as_they_are_and_in_order) {
+struct stored_lines_case {
+  const char* name;
+  std::string lines;  // as the menu file stores them
+  std::string stored;
+};
+
+void PrintTo(const stored_lines_case& c, std::ostream* os) { *os << c.name; }
+
+const stored_lines_case stored_lines_cases[] = {
+    {"empty", "", ""},
+    {"crlf_lines_stay", "a\r\nbb\r\n\r\n", "a\r\nbb\r\n\r\n"},
+    {"lone_lf_gets_its_cr", "a\nbb\n\n", "a\r\nbb\r\n\r\n"},
+    {"mixed", "a\r\n\nb\nc\r\n", "a\r\n\r\nb\r\nc\r\n"},
+    {"lone_cr_is_an_ordinary_byte", "a\rb\r\r\n\r\n\r", "a\rb\r\r\n\r\n\r"},
+    {"last_line_without_line_end", "a\nlast", "a\r\nlast"},
+    {"other_bytes_unchanged", "\0\x1a\xff\n"s, "\0\x1a\xff\r\n"s},
+    {"long_lines", std::string(40, 'x') + "\n" + std::string(40, 'y') + "\r\n",
+     std::string(40, 'x') + "\r\n" + std::string(40, 'y') + "\r\n"},
+};
+
+class stored_lines_test : public ::testing::TestWithParam<stored_lines_case> {};
+
+TEST_P(stored_lines_test, stores_every_line_end_as_crlf_for_every_buffer_size) {
+  const stored_lines_case& c = GetParam();
+  for (const std::size_t buffer :
+       {std::size_t{1}, std::size_t{3}, std::size_t{16}, text_writer::default_buffer_size}) {
+    SCOPED_TRACE("buffer " + std::to_string(buffer));
+    memory_sink sink;
+    text_writer writer(sink, buffer);
+    writer.write_stored_lines(c.lines);
+    ASSERT_TRUE(writer.flush());
+    EXPECT_EQ(sink.bytes, c.stored);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, stored_lines_test, ::testing::ValuesIn(stored_lines_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(text_writer, writes_in_order_through_a_small_buffer) {
   memory_sink sink;
   text_writer writer(sink, 4);
-  writer.write_stored("ab\n");
-  writer.write_stored("0123456789");  // larger than the buffer
-  writer.write_text("x\n");
-  writer.write_stored("");
+  writer.write_stored_lines("ab\r\n");
+  writer.write_text("0123456789\n");  // larger than the buffer
+  writer.write_stored_lines("");
+  writer.write_text("x");
   ASSERT_TRUE(writer.flush());
-  EXPECT_EQ(sink.bytes, "ab\n0123456789x\r\n");
+  EXPECT_EQ(sink.bytes, "ab\r\n0123456789\r\nx");
 }
 
 TEST(text_writer, adds_nothing_of_its_own) {

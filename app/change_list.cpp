@@ -1,0 +1,19 @@
+// The change list's heading and records. Both values of a record carry their own line ends, so a
+// record for an ordinary header takes three lines: the old line, the new one, and an empty line.
+#include "change_list.h"
+
+namespace renumber {
+
+void write_change_list_heading(text_writer& changes) {
+  changes.write_text("List of changes to 'menu_1024_768.ini' file.\n\n");
+}
+
+void write_change_record(text_writer& changes, std::string_view read, std::string_view written) {
+  changes.write_text("Original value ");
+  changes.write_text(read);
+  changes.write_text(" New Value ");
+  changes.write_text(written);
+  changes.write_text("\n");
+}
+
+}  // namespace renumber

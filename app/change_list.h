@@ -1,0 +1,18 @@
+// The change list, menu_1024_768_changes.txt: its heading and the layout of its records. The one
+// place that knows what the change list looks like.
+#pragma once
+
+#include <string_view>
+
+#include "text_writer.h"
+
+namespace renumber {
+
+// Writes the heading that every change list begins with.
+void write_change_list_heading(text_writer& changes);
+
+// Appends the record of one changed line: `read`, the line as read, and `written`, the text
+// written in its place, both with LF line ends.
+void write_change_record(text_writer& changes, std::string_view read, std::string_view written);
+
+}  // namespace renumber

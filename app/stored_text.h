@@ -1,0 +1,45 @@
+// How text is stored in the menu file and in the two outputs: the line-end convention, the byte
+// that ends the menu file, and how a stored line is read. Every part of the tool that looks at
+// stored bytes takes these facts from here, so changing the convention is one edit.
+//
+// Within the tool a line ends with a single LF. In the menu file a line ends with CR LF or with
+// a lone LF (a CR not followed by LF is an ordinary byte); in the outputs every line ends with
+// CR LF.
+#pragma once
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace renumber::stored_text {
+
+inline constexpr char line_feed = '\n';
+inline constexpr char carriage_return = '\r';
+
+// How every line end is stored in the outputs, and how the menu file usually stores it.
+inline constexpr std::string_view line_end = "\r\n";
+
+// A byte that ends the menu file for good: nothing from it on is read.
+inline constexpr char end_of_input = '\x1a';
+
+// Returns true if the LF at `lf` is a lone LF: no CR comes right before it, at or after
+// `line_start`. Lines without a lone LF are already in the outputs' stored form.
+inline bool is_lone_line_feed(const char* line_start, const char* lf) {
+  return lf == line_start || lf[-1] != carriage_return;
+}
+
+// Returns `stored`, one whole stored line, as the tool reads it: a CR LF line end becomes LF.
+// Uses `scratch` for the copy when one is needed.
+inline std::string_view as_read(std::string_view stored, std::string& scratch) {
+  const std::size_t size = stored.size();
+  if (size < 2 || stored[size - 1] != line_feed || stored[size - 2] != carriage_return) {
+    return stored;
+  }
+  // resize() only grows it: no allocation once it has held the longest header.
+  if (scratch.size() < size - 1) scratch.resize(size - 1);
+  std::memcpy(scratch.data(), stored.data(), size - 2);
+  scratch[size - 2] = line_feed;
+  return {scratch.data(), size - 1};
+}
+
+}  // namespace renumber::stored_text
