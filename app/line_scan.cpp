@@ -6,14 +6,7 @@
 
 #include "header_renumberer.h"
 #include "stored_text.h"
-
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#define RENUMBER_HAVE_SSE2 1
-#include <emmintrin.h>
-#endif
-#if defined(_MSC_VER) && !defined(__clang__)
-#include <intrin.h>
-#endif
+#include "vector_bytes.h"
 
 namespace renumber {
 namespace {
@@ -23,15 +16,6 @@ using stored_text::line_feed;
 
 // The bytewise forms, which are also the reference for the vector forms. Each takes the byte
 // before `p`, or a line feed where `p` starts a line.
-header_search header_start_bytewise(const char* p, const char* end, char before,
-                                    bool passed_lone_line_feed) {
-  for (; p < end; before = *p++) {
-    if (*p == header_start && before == line_feed) return {p, passed_lone_line_feed};
-    passed_lone_line_feed |= *p == line_feed && before != carriage_return;
-  }
-  return {end, passed_lone_line_feed};
-}
-
 const char* lone_line_feed_bytewise(const char* p, const char* end, char before) {
   for (; p < end; before = *p++) {
     if (*p == line_feed && before != carriage_return) return p;
@@ -47,55 +31,19 @@ const char* byte_bytewise(const char* p, const char* end, char wanted) {
 }
 
 #ifdef RENUMBER_HAVE_SSE2
-unsigned lowest_bit_index(unsigned mask) {
-#if defined(_MSC_VER) && !defined(__clang__)
-  unsigned long index;
-  _BitScanForward(&index, mask);
-  return static_cast<unsigned>(index);
-#else
-  return static_cast<unsigned>(__builtin_ctz(mask));
-#endif
-}
-
-__m128i load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-
-__m128i all(char byte) { return _mm_set1_epi8(byte); }
-
-unsigned mask_of(__m128i matches) { return static_cast<unsigned>(_mm_movemask_epi8(matches)); }
+using namespace vector_bytes;
 #endif
 
 }  // namespace
 
-header_search find_header_start(const char* begin, const char* end, scan_method method) {
-  if (begin == end || *begin == header_start) return {begin, false};
-  bool passed_lone_line_feed = *begin == line_feed;
-  const char* p = begin + 1;
-#ifdef RENUMBER_HAVE_SSE2
-  if (method == scan_method::sse2) {
-    const __m128i lf = all(line_feed);
-    const __m128i cr = all(carriage_return);
-    const __m128i start = all(header_start);
-    __m128i lone_line_feeds = _mm_setzero_si128();
-    for (; end - p >= 16; p += 16) {
-      const __m128i bytes = load(p);
-      const __m128i before = load(p - 1);
-      const __m128i lone = _mm_andnot_si128(_mm_cmpeq_epi8(before, cr), _mm_cmpeq_epi8(bytes, lf));
-      const unsigned headers =
-          mask_of(_mm_and_si128(_mm_cmpeq_epi8(before, lf), _mm_cmpeq_epi8(bytes, start)));
-      if (headers != 0) {
-        const unsigned index = lowest_bit_index(headers);
-        const unsigned lone_before_header = mask_of(lone) & ((1u << index) - 1);
-        return {p + index,
-                passed_lone_line_feed || mask_of(lone_line_feeds) != 0 || lone_before_header != 0};
-      }
-      lone_line_feeds = _mm_or_si128(lone_line_feeds, lone);
-    }
-    passed_lone_line_feed |= mask_of(lone_line_feeds) != 0;
+const char* find_header_start(const char* begin, const char* end, scan_method method) {
+  // A header's first byte is rare inside a line, so the fast search for that byte does most of
+  // the work, and each one found is checked for a line start.
+  for (const char* p = begin; p < end; ++p) {
+    p = find_byte(p, end, header_start, method);
+    if (p == end || p == begin || p[-1] == line_feed) return p;
   }
-#else
-  (void)method;
-#endif
-  return header_start_bytewise(p, end, p[-1], passed_lone_line_feed);
+  return end;
 }
 
 const char* find_lone_line_feed(const char* begin, const char* end, scan_method method) {
@@ -120,24 +68,28 @@ const char* find_lone_line_feed(const char* begin, const char* end, scan_method 
 const char* find_byte(const char* begin, const char* end, char wanted, scan_method method) {
   const char* p = begin;
 #ifdef RENUMBER_HAVE_SSE2
-  if (method == scan_method::sse2) {
+  if (method == scan_method::sse2 && end - p >= 16) {
     const __m128i target = all(wanted);
-    // Two blocks a round: one test of both halves the work of the rounds that find nothing.
-    for (; end - p >= 32; p += 32) {
-      const __m128i first = _mm_cmpeq_epi8(load(p), target);
-      const __m128i second = _mm_cmpeq_epi8(load(p + 16), target);
-      const unsigned found = mask_of(_mm_or_si128(first, second));
-      if (found != 0) {
-        const unsigned in_first = mask_of(first);
-        return in_first != 0 ? p + lowest_bit_index(in_first)
-                             : p + 16 + lowest_bit_index(mask_of(second));
+    // Four blocks a round: one test of all four cuts the work of the rounds that find nothing.
+    for (; end - p >= 64; p += 64) {
+      const __m128i a = _mm_cmpeq_epi8(load(p), target);
+      const __m128i b = _mm_cmpeq_epi8(load(p + 16), target);
+      const __m128i c = _mm_cmpeq_epi8(load(p + 32), target);
+      const __m128i d = _mm_cmpeq_epi8(load(p + 48), target);
+      if (mask_of(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0) {
+        const unsigned found = mask_of(a) | mask_of(b) << 16;
+        if (found != 0) return p + lowest_bit_index(found);
+        return p + 32 + lowest_bit_index(mask_of(c) | mask_of(d) << 16);
       }
     }
-    if (end - p >= 16) {
+    for (; end - p >= 16; p += 16) {
       const unsigned found = mask_of(_mm_cmpeq_epi8(load(p), target));
       if (found != 0) return p + lowest_bit_index(found);
-      p += 16;
     }
+    if (p == end) return end;
+    // The last block ends at the end: the bytes it shares with the one before held no match.
+    const unsigned found = mask_of(_mm_cmpeq_epi8(load(end - 16), target));
+    return found != 0 ? end - 16 + lowest_bit_index(found) : end;
   }
 #else
   (void)method;

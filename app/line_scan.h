@@ -20,16 +20,10 @@ constexpr bool supports(scan_method method) {
   return method == scan_method::bytewise || method == fastest_scan_method;
 }
 
-// Where the next header line starts, and whether a lone LF came before it.
-struct header_search {
-  const char* header;          // the header's first byte, or the end if there is none
-  bool passed_lone_line_feed;  // an LF without a CR right before it lies before `header`
-};
-
 // Returns the first header start in [begin, end), where `begin` starts a line: a header's first
-// byte at the start of a line.
-header_search find_header_start(const char* begin, const char* end,
-                                scan_method method = fastest_scan_method);
+// byte at the start of a line. Returns `end` if there is none.
+const char* find_header_start(const char* begin, const char* end,
+                              scan_method method = fastest_scan_method);
 
 // Returns the first LF in [begin, end) that has no CR right before it, where `begin` starts a
 // line. Returns `end` if there is none.

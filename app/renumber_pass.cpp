@@ -16,15 +16,6 @@ std::string_view as_view(const char* begin, const char* end) {
   return {begin, static_cast<std::size_t>(end - begin)};
 }
 
-// Writes stored lines: as they are, unless a lone LF among them needs its CR.
-void write_lines(text_writer& out, const char* begin, const char* end, bool has_lone_line_feed) {
-  if (has_lone_line_feed) {
-    out.write_stored_lines(as_view(begin, end));
-  } else {
-    out.write_stored(as_view(begin, end));
-  }
-}
-
 }  // namespace
 
 pass_result renumber_pass(text_reader& menu, header_renumberer& renumberer, text_writer& renumbered,
@@ -35,27 +26,21 @@ pass_result renumber_pass(text_reader& menu, header_renumberer& renumberer, text
   while ((status = menu.next_lines(run)) == read_status::lines) {
     const char* const end = run.data() + run.size();
     const char* unwritten = run.data();  // bytes from here on are still to be written
-    bool unwritten_has_lone_line_feed = false;
-    for (header_search found = find_header_start(unwritten, end);;) {
-      unwritten_has_lone_line_feed |= found.passed_lone_line_feed;
-      const char* const line = found.header;
-      if (line == end) break;
+    for (const char* line = find_header_start(unwritten, end); line != end;
+         line = find_header_start(line, end)) {
       const char* const lf = find_byte(line, end, stored_text::line_feed);
       const char* const next = lf == end ? end : lf + 1;
       const std::string_view read = stored_text::as_read(as_view(line, next), scratch);
       const std::string_view text = renumberer.renumber_piece(read);
-      if (text != read) {
-        write_lines(renumbered, unwritten, line, unwritten_has_lone_line_feed);
+      if (text.data() != read.data()) {  // the renumberer returns an unchanged line itself
+        renumbered.write_stored_lines(as_view(unwritten, line));
         renumbered.write_text(text);
         write_change_record(changes, read, text);
         unwritten = next;
-        unwritten_has_lone_line_feed = false;
-      } else if (lf != end && stored_text::is_lone_line_feed(line, lf)) {
-        unwritten_has_lone_line_feed = true;  // the header stays in the run, with its lone LF
       }
-      found = find_header_start(next, end);
+      line = next;
     }
-    write_lines(renumbered, unwritten, end, unwritten_has_lone_line_feed);
+    renumbered.write_stored_lines(as_view(unwritten, end));
     if (!renumbered.ok()) return pass_result::renumbered_write_failed;
     if (!changes.ok()) return pass_result::changes_write_failed;
   }

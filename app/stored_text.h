@@ -22,12 +22,6 @@ inline constexpr std::string_view line_end = "\r\n";
 // A byte that ends the menu file for good: nothing from it on is read.
 inline constexpr char end_of_input = '\x1a';
 
-// Returns true if the LF at `lf` is a lone LF: no CR comes right before it, at or after
-// `line_start`. Lines without a lone LF are already in the outputs' stored form.
-inline bool is_lone_line_feed(const char* line_start, const char* lf) {
-  return lf == line_start || lf[-1] != carriage_return;
-}
-
 // Returns `stored`, one whole stored line, as the tool reads it: a CR LF line end becomes LF.
 // Uses `scratch` for the copy when one is needed.
 inline std::string_view as_read(std::string_view stored, std::string& scratch) {

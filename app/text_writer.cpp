@@ -5,8 +5,69 @@
 
 #include "line_scan.h"
 #include "stored_text.h"
+#include "vector_bytes.h"
 
 namespace renumber {
+namespace {
+
+using stored_text::carriage_return;
+using stored_text::line_feed;
+
+// Room the bulk copy wants beyond twice its input: a vector store may run past its last byte.
+constexpr std::size_t copy_slack = 16;
+
+// Copies the stored lines [p, end) to `out`, each lone LF stored as CR LF. `p` starts a line.
+// Returns the end of what was written; `out` must have room for 2 * (end - p) + copy_slack bytes.
+// In a file whose line ends are CR LF this is a copy with one test a block; where a block holds
+// lone LFs, a CR goes in before each and the rest of the block is stored again, one byte on.
+char* copy_stored_lines(const char* p, const char* end, char* out) {
+  char before = line_feed;
+#ifdef RENUMBER_HAVE_SSE2
+  if (end - p >= 33) {
+    if (*p == line_feed) *out++ = carriage_return;
+    before = *out++ = *p++;
+    using namespace vector_bytes;
+    const __m128i lf = all(line_feed);
+    const __m128i cr = all(carriage_return);
+    // Each round may read 15 bytes past its block, when it stores the block's rest again.
+    for (; end - p >= 32; p += 16) {
+      // Most rounds find no lone LF in two blocks, and store both at once.
+      const __m128i first = load(p);
+      const __m128i second = load(p + 16);
+      const __m128i first_lone =
+          _mm_andnot_si128(_mm_cmpeq_epi8(load(p - 1), cr), _mm_cmpeq_epi8(first, lf));
+      const __m128i second_lone =
+          _mm_andnot_si128(_mm_cmpeq_epi8(load(p + 15), cr), _mm_cmpeq_epi8(second, lf));
+      store(out, first);
+      if (mask_of(_mm_or_si128(first_lone, second_lone)) == 0) {
+        store(out + 16, second);
+        out += 32;
+        p += 16;
+        continue;
+      }
+      unsigned lone = mask_of(first_lone);
+      const char* stored = p;  // bytes before this are in `out`, which points past them
+      while (lone != 0) {
+        const char* const lone_lf = p + lowest_bit_index(lone);
+        lone &= lone - 1;
+        out += lone_lf - stored;
+        *out++ = carriage_return;
+        stored = lone_lf;
+        store(out, load(stored));
+      }
+      out += p + 16 - stored;
+    }
+    before = p[-1];
+  }
+#endif
+  for (; p < end; before = *p++) {
+    if (*p == line_feed && before != carriage_return) *out++ = carriage_return;
+    *out++ = *p;
+  }
+  return out;
+}
+
+}  // namespace
 
 text_writer::text_writer(byte_sink& sink, std::size_t buffer_size)
     : sink_(sink), buffer_(buffer_size > 0 ? buffer_size : 1) {}
@@ -26,7 +87,29 @@ void text_writer::write_text(std::string_view text) {
 void text_writer::write_stored_lines(std::string_view lines) {
   const char* p = lines.data();
   const char* const end = p + lines.size();
-  for (;;) {
+  constexpr std::size_t least_input = 64;
+  if (buffer_.size() >= 2 * least_input + copy_slack) {
+    // Straight into the buffer, in pieces that fit, each ending at a line end, so that the next
+    // starts a line.
+    while (ok_ && p < end) {
+      std::size_t room = buffer_.size() - used_;
+      if (room < 2 * least_input + copy_slack) {
+        if (!flush()) return;
+        room = buffer_.size();
+      }
+      const char* piece_end = end;
+      if (static_cast<std::size_t>(end - p) > (room - copy_slack) / 2) {
+        const char* const limit = p + (room - copy_slack) / 2;
+        piece_end = limit;
+        while (piece_end > p && piece_end[-1] != line_feed) --piece_end;
+        if (piece_end == p) break;  // a line longer than the room: copied below, line by line
+      }
+      char* const out = buffer_.data() + used_;
+      used_ += static_cast<std::size_t>(copy_stored_lines(p, piece_end, out) - out);
+      p = piece_end;
+    }
+  }
+  while (p < end) {
     // Each search starts a line: the run starts one, and so does the byte after an LF.
     const char* const lf = find_lone_line_feed(p, end);
     put(p, static_cast<std::size_t>(lf - p));

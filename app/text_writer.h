@@ -24,9 +24,6 @@ class text_writer {
   // stored form: a CR LF as it is, a lone LF as CR LF.
   void write_stored_lines(std::string_view lines);
 
-  // Writes `bytes` as they are: lines already in their stored form, with no lone LF.
-  void write_stored(std::string_view bytes) { put(bytes); }
-
   // Hands everything buffered to the sink; returns false if this or any earlier write failed.
   bool flush();
 

@@ -32,8 +32,10 @@ class header_renumberer {
   explicit header_renumberer(std::ostream& console);
 
   // Returns the text to write in place of `line` (one whole line, its LF included if it has one):
-  // `line` itself unless it is an I-group header. The returned view stays valid until the next
-  // call. Prints a warning for an un-numbered group or a header without its closing "]".
+  // `line` itself, the very same view, when its text stays as it is (every line that is not an
+  // I-group header, and headers that already carry their number); otherwise the rebuilt header,
+  // which then always differs from `line`. The returned view stays valid until the next call.
+  // Prints a warning for an un-numbered group or a header without its closing "]".
   std::string_view renumber_piece(std::string_view line);
 
   // Returns the number of un-numbered groups (lines "[..." without an "I") met so far.

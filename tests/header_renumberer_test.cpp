@@ -93,7 +93,12 @@ TEST_P(renumber_piece_test, gives_expected_lines_and_warnings) {
   std::ostringstream console;
   header_renumberer renumberer(console);
   std::vector<std::string> got;
-  for (const std::string& line : c.lines) got.emplace_back(renumberer.renumber_piece(line));
+  for (const std::string& line : c.lines) {
+    const std::string_view text = renumberer.renumber_piece(line);
+    // A line that keeps its text comes back as the very same view; a changed one never equal.
+    EXPECT_EQ(text.data() == line.data(), text == line) << ::testing::PrintToString(line);
+    got.emplace_back(text);
+  }
   EXPECT_EQ(got, c.expected);
   EXPECT_EQ(console.str(), c.console);
   EXPECT_EQ(renumberer.unnumbered_count(), c.unnumbered);

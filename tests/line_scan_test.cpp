@@ -24,7 +24,7 @@ enum class search { header_start, lone_line_feed, bracket };
 const char* find(search what, const char* begin, const char* end, scan_method method) {
   switch (what) {
     case search::header_start:
-      return find_header_start(begin, end, method).header;
+      return find_header_start(begin, end, method);
     case search::lone_line_feed:
       return find_lone_line_feed(begin, end, method);
     case search::bracket:
@@ -102,46 +102,12 @@ TEST(line_scan, vector_methods_agree_with_bytes_on_random_text) {
     for (const search what : {search::header_start, search::lone_line_feed, search::bracket}) {
       for (const std::size_t start : starts) {
         const char* expected = find(what, data + start, end, scan_method::bytewise);
-        if (what == search::header_start) {
-          const bool passed =
-              find_header_start(data + start, end, scan_method::bytewise).passed_lone_line_feed;
-          for (const scan_method method : supported_methods()) {
-            ASSERT_EQ(find_header_start(data + start, end, method).passed_lone_line_feed, passed)
-                << ::testing::PrintToString(text) << " start " << start;
-          }
-        }
         for (const scan_method method : supported_methods()) {
           ASSERT_EQ(find(what, data + start, end, method), expected)
               << "search " << static_cast<int>(what) << ", method " << static_cast<int>(method)
               << ", start " << start << ", text " << ::testing::PrintToString(text);
         }
       }
-    }
-  }
-}
-
-TEST(line_scan, header_search_tells_whether_a_lone_lf_came_before_the_header) {
-  struct lone_case {
-    std::string text;
-    bool passed;
-  };
-  const std::string crlf = settings_line + settings_line;
-  const lone_case cases[] = {
-      {crlf + "[AI1]\r\n", false},
-      {crlf + "Key\n[AI1]\r\n", true},
-      {"Key\n" + crlf + "[AI1]\r\n", true},
-      {"\n" + crlf, true},
-      {crlf + "[AI1]\nKey\n", false},                // the lone LFs come after the header
-      {"[x\r\n[AI1]\n" + crlf + "Key\n", false},     // a header's own line end is not looked at
-      {crlf + "Key\r\r\n" + crlf + "Key\r", false},  // CR before LF makes a CR LF
-  };
-  for (const lone_case& c : cases) {
-    for (const scan_method method : supported_methods()) {
-      const char* begin = c.text.data();
-      const char* end = begin + c.text.size();
-      const char* start = c.text[0] == '[' ? find_byte(begin, end, '\n') + 1 : begin;
-      EXPECT_EQ(find_header_start(start, end, method).passed_lone_line_feed, c.passed)
-          << ::testing::PrintToString(c.text) << " method " << static_cast<int>(method);
     }
   }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "memory_stream.h"
@@ -66,6 +67,40 @@ TEST_P(stored_lines_test, stores_every_line_end_as_crlf_for_every_buffer_size) {
 
 INSTANTIATE_TEST_SUITE_P(cases, stored_lines_test, ::testing::ValuesIn(stored_lines_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(text_writer, bulk_copy_of_stored_lines_agrees_with_a_plain_conversion) {
+  // Random texts of the bytes that matter, long enough for the bulk copy, through buffers that
+  // make it split its input at every kind of place.
+  const char alphabet[] = {'\r', '\n', 'x', 'y'};
+  std::uint64_t state = 99;
+  const auto next = [&state] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<unsigned>(state >> 33);
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string lines(next() % 400, 'x');
+    for (char& c : lines) c = next() % 4 == 0 ? alphabet[next() % 4] : 'x';
+    std::string expected;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i] == '\n' && (i == 0 || lines[i - 1] != '\r')) expected += '\r';
+      expected += lines[i];
+    }
+    for (const std::size_t buffer : {std::size_t{150}, std::size_t{211}, std::size_t{1000},
+                                     text_writer::default_buffer_size}) {
+      memory_sink sink;
+      text_writer writer(sink, buffer);
+      writer.write_text("ab");  // the buffer is not empty at the start
+      // The text in two runs, split at a line end, as the pass hands them over.
+      const std::size_t split = lines.find('\n', lines.size() / 2);
+      const std::size_t first = split == std::string::npos ? lines.size() : split + 1;
+      writer.write_stored_lines(std::string_view(lines).substr(0, first));
+      writer.write_stored_lines(std::string_view(lines).substr(first));
+      ASSERT_TRUE(writer.flush());
+      ASSERT_EQ(sink.bytes, "ab" + expected)
+          << "buffer " << buffer << ", lines " << ::testing::PrintToString(lines);
+    }
+  }
+}
 
 TEST(text_writer, writes_in_order_through_a_small_buffer) {
   memory_sink sink;
