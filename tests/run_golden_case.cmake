@@ -11,12 +11,7 @@ function(read_hex path out_var)
   set(${out_var} "${hex}" PARENT_SCOPE)
 endfunction()
 
-function(expect_same_bytes what expected_hex actual_hex)
-  if(NOT expected_hex STREQUAL actual_hex)
-    message(SEND_ERROR "${what} differs from the expected bytes\n"
-      "expected: ${expected_hex}\n  actual: ${actual_hex}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/byte_diff.cmake)  # expect_same_bytes
 
 set(menu_name menu_1024_768.ini)
 file(REMOVE_RECURSE "${WORK_DIR}")
