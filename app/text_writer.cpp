@@ -21,11 +21,11 @@ constexpr std::size_t copy_slack = 16;
 // In a file whose line ends are CR LF this is a copy with one test a block; where a block holds
 // lone LFs, a CR goes in before each and the rest of the block is stored again, one byte on.
 char* copy_stored_lines(const char* p, const char* end, char* out) {
-  char before = line_feed;
+  const char* const start = p;
 #ifdef RENUMBER_HAVE_SSE2
   if (end - p >= 33) {
-    if (*p == line_feed) *out++ = carriage_return;
-    before = *out++ = *p++;
+    if (*p == line_feed) *out++ = carriage_return;  // the first byte has no byte before it
+    *out++ = *p++;
     using namespace vector_bytes;
     const __m128i lf = all(line_feed);
     const __m128i cr = all(carriage_return);
@@ -57,12 +57,26 @@ char* copy_stored_lines(const char* p, const char* end, char* out) {
       }
       out += p + 16 - stored;
     }
-    before = p[-1];
   }
 #endif
-  for (; p < end; before = *p++) {
-    if (*p == line_feed && before != carriage_return) *out++ = carriage_return;
-    *out++ = *p;
+  // The rest, under two blocks. Up to its first LF it holds no line end; from there on the
+  // searches start at line starts.
+  const char* const lf = find_byte(p, end, line_feed);
+  std::memcpy(out, p, static_cast<std::size_t>(lf - p));
+  out += lf - p;
+  if (lf != end) {
+    if (lf == start || lf[-1] != carriage_return) *out++ = carriage_return;
+    *out++ = line_feed;
+    p = lf + 1;
+    while (p < end) {
+      const char* const lone = find_lone_line_feed(p, end);
+      std::memcpy(out, p, static_cast<std::size_t>(lone - p));
+      out += lone - p;
+      if (lone == end) break;
+      std::memcpy(out, stored_text::line_end.data(), stored_text::line_end.size());
+      out += stored_text::line_end.size();
+      p = lone + 1;
+    }
   }
   return out;
 }
