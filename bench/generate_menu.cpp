@@ -1,15 +1,26 @@
 // Writes a benchmark menu file, the same bytes for the same arguments on every machine.
 //
 //   generate_menu menu PATH MEGABYTES   groups of 4 to 12 settings under headers of a few dozen
-//                                       families that interleave and come back, most already
-//                                       numbered right, and a few un-numbered groups
-//   generate_menu families PATH COUNT   COUNT distinct families, each met twice
+//                                       families that interleave and come back, a fifth of
+//                                       them numbered wrong, and a few un-numbered groups
+//   generate_menu menu_lf PATH MEGABYTES      the same lines, each ending in LF alone (so the
+//                                             file is smaller)
+//   generate_menu menu_mixed PATH MEGABYTES   the same lines, about half ending in LF alone
+//   generate_menu misnumbered PATH MEGABYTES  like menu, but every I-group header numbered wrong
+//   generate_menu families PATH MEGABYTES COUNT   groups of two settings under headers of COUNT
+//                                             families of names the same length, drawn at random
+//   generate_menu colliding PATH COUNT   COUNT families, each met twice, whose names all have
+//                                        the same 64-bit hash under the unkeyed hash of
+//                                        renumber 1.0.0's family table
+//   generate_menu distinct PATH COUNT    the same shape and size with ordinary random names
 //   generate_menu long_line PATH MEGABYTES   one header line of that size
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -34,22 +45,34 @@ class random_numbers {
   std::uint64_t state_;
 };
 
+// How the lines of a file end.
+enum class line_ends { crlf, lf, mixed };
+
 class output {
  public:
-  explicit output(const char* path) : file_(std::fopen(path, "wb")), path_(path) {
+  output(const char* path, line_ends ends)
+      : file_(std::fopen(path, "wb")), path_(path), ends_(ends), end_choice_(19700101) {
     if (file_ == nullptr) fail("cannot create");
   }
+  explicit output(const char* path) : output(path, line_ends::crlf) {}
   ~output() {
     if (std::fclose(file_) != 0) fail("cannot write");
   }
   void line(const std::string& text) {
+    // The choice of line end draws on a sequence of its own, so that every kind of line end
+    // gets the same lines.
+    const bool lf_alone =
+        ends_ == line_ends::lf || (ends_ == line_ends::mixed && end_choice_.chance(50));
+    const char* end = lf_alone ? "\n" : "\r\n";
+    const std::size_t end_size = lf_alone ? 1 : 2;
     if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() ||
-        std::fwrite("\r\n", 1, 2, file_) != 2) {
+        std::fwrite(end, 1, end_size, file_) != end_size) {
       fail("cannot write");
     }
-    written_ += text.size() + 2;
+    crlf_size_ += text.size() + 2;
   }
-  std::uint64_t written() const { return written_; }
+  // The size the file would have with CR LF line ends.
+  std::uint64_t crlf_size() const { return crlf_size_; }
 
  private:
   [[noreturn]] void fail(const char* what) {
@@ -58,7 +81,9 @@ class output {
   }
   std::FILE* file_;
   const char* path_;
-  std::uint64_t written_ = 0;
+  line_ends ends_;
+  random_numbers end_choice_;
+  std::uint64_t crlf_size_ = 0;
 };
 
 // Family names hold no upper-case I: the family is the text before the first one.
@@ -76,31 +101,36 @@ std::string setting(random_numbers& random) {
   return std::string(key) + "=" + words[random.between(0, 11)] + " " + words[random.between(0, 11)];
 }
 
-void write_menu(const char* path, std::uint64_t bytes) {
+// The header of a family's next group: its right number `right`, or with `wrong_percent`
+// chance a number a hand edit might leave (one too high, none, or half of it).
+std::string header(const std::string& family, int right, int wrong_percent,
+                   random_numbers& random) {
+  std::string number = std::to_string(right);
+  if (random.chance(wrong_percent)) {
+    const int kind = random.between(0, 2);
+    number = kind == 0 ? std::to_string(right + 1) : kind == 1 ? "" : std::to_string(right / 2);
+  }
+  return family + "I" + number + "]";
+}
+
+void write_menu(const char* path, std::uint64_t bytes, line_ends ends, int wrong_percent) {
   random_numbers random(20261222);
   std::vector<std::string> families;
   for (const char* screen : screens) {
     for (const char* widget : widgets) families.push_back(std::string("[") + screen + widget);
   }
   std::vector<int> counts(families.size(), 0);
-  output out(path);
+  output out(path, ends);
   out.line("; Menu layout for a 1024 x 768 screen");
   out.line("[General]");
   out.line("Version=3");
   out.line("");
-  while (out.written() < bytes) {
+  while (out.crlf_size() < bytes) {
     const int family = random.between(0, static_cast<int>(families.size()) - 1);
     for (int run = random.between(1, 5); run > 0; --run) {
-      const int right = ++counts[family];
-      std::string number = std::to_string(right);
-      if (random.chance(20)) {
-        // Groups inserted, moved or copied by hand.
-        const int kind = random.between(0, 2);
-        number = kind == 0 ? std::to_string(right + 1) : kind == 1 ? "" : std::to_string(right / 2);
-      }
-      std::string header = families[family] + "I" + number + "]";
-      if (random.chance(5)) header += " ; " + std::string(words[random.between(0, 11)]);
-      out.line(header);
+      std::string line = header(families[family], ++counts[family], wrong_percent, random);
+      if (random.chance(5)) line += " ; " + std::string(words[random.between(0, 11)]);
+      out.line(line);
       for (int settings = random.between(4, 12); settings > 0; --settings)
         out.line(setting(random));
       out.line("");
@@ -113,11 +143,97 @@ void write_menu(const char* path, std::uint64_t bytes) {
   }
 }
 
-void write_families(const char* path, int count) {
+void write_families(const char* path, std::uint64_t bytes, int count) {
+  random_numbers random(20261223);
+  std::vector<int> counts(static_cast<std::size_t>(count), 0);
   output out(path);
-  for (int round = 0; round < 2; ++round) {
-    for (int family = 0; family < count; ++family) {
-      out.line("[F" + std::to_string(family) + "I0]");
+  char name[16];
+  while (out.crlf_size() < bytes) {
+    const int family = random.between(0, count - 1);
+    std::snprintf(name, sizeof name, "[Fam%07d", family);
+    out.line(header(name, ++counts[static_cast<std::size_t>(family)], 20, random));
+    out.line("Left=" + std::to_string(random.between(0, 1023)));
+    out.line("Top=" + std::to_string(random.between(0, 767)));
+  }
+}
+
+// The family table's hash in renumber 1.0.0, copied exactly: FNV-1a over 8-byte words, finished
+// with a multiply-shift mix. It has no key, so names can be made to collide.
+std::uint64_t old_hash_of(std::string_view name) {
+  std::uint64_t hash = 0xcbf29ce484222325ULL ^ name.size();
+  const char* p = name.data();
+  std::size_t n = name.size();
+  for (; n >= 8; n -= 8, p += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    hash = (hash ^ word) * 0x100000001b3ULL;
+  }
+  std::uint64_t last = 0;
+  std::memcpy(&last, p, n);
+  hash = (hash ^ last) * 0x100000001b3ULL;
+  hash ^= hash >> 29;
+  hash *= 0xbf58476d1ce4e5b9ULL;
+  return hash ^ (hash >> 32);
+}
+
+// A byte a family name may hold anywhere after its '[': none that ends a line or the file, no
+// upper-case I (it would end the name), no brackets and no NUL.
+bool name_byte(unsigned char byte) {
+  return byte != 0 && byte != '\n' && byte != '\r' && byte != 0x1A && byte != 'I' && byte != '[' &&
+         byte != ']';
+}
+
+constexpr std::size_t crafted_name_size = 16;
+
+// A name of 16 bytes: '[', 7 random bytes, and 8 more that either make the hash state after
+// the second word equal `target` (colliding) or are random too. The hash XORs each word into
+// its state before multiplying, so the second word that reaches any state from any first word
+// is that first word's state XOR the target.
+bool crafted_name(random_numbers& random, bool colliding, std::uint64_t target, std::string& name) {
+  name.assign(crafted_name_size, '\0');
+  name[0] = '[';
+  for (std::size_t i = 1; i < crafted_name_size; ++i) {
+    unsigned char byte;
+    do byte = static_cast<unsigned char>(random.next());
+    while (!name_byte(byte));
+    name[i] = static_cast<char>(byte);
+  }
+  if (colliding) {
+    std::uint64_t first;
+    std::memcpy(&first, name.data(), 8);
+    const std::uint64_t state =
+        ((0xcbf29ce484222325ULL ^ crafted_name_size) ^ first) * 0x100000001b3ULL;
+    const std::uint64_t second = state ^ target;
+    std::memcpy(&name[8], &second, 8);
+    for (std::size_t i = 8; i < crafted_name_size; ++i) {
+      if (!name_byte(static_cast<unsigned char>(name[i]))) return false;
+    }
+  }
+  return true;
+}
+
+void write_crafted(const char* path, int count, bool colliding) {
+  random_numbers random(20261224);
+  const std::uint64_t target = random.next();
+  std::vector<std::string> names;
+  std::unordered_set<std::string> seen;
+  std::string name;
+  while (names.size() < static_cast<std::size_t>(count)) {
+    if (crafted_name(random, colliding, target, name) && seen.insert(name).second)
+      names.push_back(name);
+  }
+  if (colliding) {
+    for (const std::string& each : names) {
+      if (old_hash_of(each) != old_hash_of(names[0])) {
+        std::fprintf(stderr, "generate_menu: crafted names do not collide\n");
+        std::exit(1);
+      }
+    }
+  }
+  output out(path);
+  for (int round = 1; round <= 2; ++round) {
+    for (const std::string& each : names) {
+      out.line(each + "I" + std::to_string(round) + "]");
       out.line("Left=1");
     }
   }
@@ -130,23 +246,41 @@ void write_long_line(const char* path, std::uint64_t bytes) {
   out.line(line);
 }
 
+[[noreturn]] void usage() {
+  std::fprintf(stderr,
+               "usage: generate_menu menu|menu_lf|menu_mixed|misnumbered|long_line PATH MEGABYTES\n"
+               "       generate_menu families PATH MEGABYTES COUNT\n"
+               "       generate_menu colliding|distinct PATH COUNT\n");
+  std::exit(2);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: generate_menu menu|families|long_line PATH SIZE\n");
-    return 2;
-  }
+  if (argc != 4 && argc != 5) usage();
+  const std::string kind = argv[1];
+  const char* path = argv[2];
   const std::uint64_t size = std::strtoull(argv[3], nullptr, 10);
-  if (std::strcmp(argv[1], "menu") == 0) {
-    write_menu(argv[2], size << 20);
-  } else if (std::strcmp(argv[1], "families") == 0) {
-    write_families(argv[2], static_cast<int>(size));
-  } else if (std::strcmp(argv[1], "long_line") == 0) {
-    write_long_line(argv[2], size << 20);
+  if (kind == "families") {
+    if (argc != 5) usage();
+    write_families(path, size << 20, std::atoi(argv[4]));
+    return 0;
+  }
+  if (argc != 4) usage();
+  if (kind == "menu") {
+    write_menu(path, size << 20, line_ends::crlf, 20);
+  } else if (kind == "menu_lf") {
+    write_menu(path, size << 20, line_ends::lf, 20);
+  } else if (kind == "menu_mixed") {
+    write_menu(path, size << 20, line_ends::mixed, 20);
+  } else if (kind == "misnumbered") {
+    write_menu(path, size << 20, line_ends::crlf, 100);
+  } else if (kind == "colliding" || kind == "distinct") {
+    write_crafted(path, static_cast<int>(size), kind == "colliding");
+  } else if (kind == "long_line") {
+    write_long_line(path, size << 20);
   } else {
-    std::fprintf(stderr, "generate_menu: unknown kind %s\n", argv[1]);
-    return 2;
+    usage();
   }
   return 0;
 }
