@@ -12,6 +12,7 @@
 # The files are generated once and kept in build-bench/data while the generator, the awk script
 # and the list of files stay the same; every run checks the tool's outputs on every file against
 # the awk script's, byte for byte.
+# Needs GNU time (/usr/bin/time, Debian package "time") and mawk; checked first.
 set -euo pipefail
 export LC_ALL=C # decimal points in times, and the awk script in the C locale
 rounds=${1:-7}
@@ -23,12 +24,13 @@ renumbered=menu_1024_768_ini.txt
 changes=menu_1024_768_changes.txt
 
 missing=()
-[ -x /usr/bin/time ] || missing+=("GNU time at /usr/bin/time (Debian package \"time\")")
-command -v mawk >/dev/null || missing+=("mawk (Debian package \"mawk\")")
+packages=()
+[ -x /usr/bin/time ] || { missing+=("GNU time at /usr/bin/time, for peak memory") && packages+=(time); }
+command -v mawk >/dev/null || { missing+=("mawk, to run bench/renumber.awk") && packages+=(mawk); }
 if [ ${#missing[@]} -gt 0 ]; then
   echo "bench/run.sh needs:" >&2
   printf '  %s\n' "${missing[@]}" >&2
-  echo "Install them with: apt-get install time mawk" >&2
+  echo "Install with: apt-get install ${packages[*]}   (Debian packages)" >&2
   exit 1
 fi
 
