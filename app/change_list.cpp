@@ -9,11 +9,11 @@ void write_change_list_heading(text_writer& changes) {
 }
 
 void write_change_record(text_writer& changes, std::string_view read, std::string_view written) {
-  changes.write_text("Original value ");
-  changes.write_text(read);
-  changes.write_text(" New Value ");
-  changes.write_text(written);
-  changes.write_text("\n");
+  changes.write_line("Original value ");
+  changes.write_line(read);
+  changes.write_line(" New Value ");
+  changes.write_line(written);
+  changes.write_line("\n");
 }
 
 }  // namespace renumber

@@ -12,7 +12,7 @@ namespace renumber {
 void write_change_list_heading(text_writer& changes);
 
 // Appends the record of one changed line: `read`, the line as read, and `written`, the text
-// written in its place, both with LF line ends.
+// written in its place, each one line with its LF, if it has one, as its last byte.
 void write_change_record(text_writer& changes, std::string_view read, std::string_view written);
 
 }  // namespace renumber

@@ -34,7 +34,7 @@ pass_result renumber_pass(text_reader& menu, header_renumberer& renumberer, text
       const std::string_view text = renumberer.renumber_piece(read);
       if (text.data() != read.data()) {  // the renumberer returns an unchanged line itself
         renumbered.write_stored_lines(as_view(unwritten, line));
-        renumbered.write_text(text);
+        renumbered.write_line(text);  // a header line: its LF, if any, is its last byte
         write_change_record(changes, read, text);
         unwritten = next;
       }

@@ -98,6 +98,15 @@ void text_writer::write_text(std::string_view text) {
   }
 }
 
+void text_writer::write_line(std::string_view line) {
+  if (!line.empty() && line.back() == stored_text::line_feed) {
+    put(line.data(), line.size() - 1);
+    put(stored_text::line_end);
+  } else {
+    put(line);
+  }
+}
+
 void text_writer::write_stored_lines(std::string_view lines) {
   const char* p = lines.data();
   const char* const end = p + lines.size();
@@ -139,7 +148,7 @@ bool text_writer::flush() {
   return ok_;
 }
 
-void text_writer::put(const char* data, std::size_t size) {
+void text_writer::put_slowly(const char* data, std::size_t size) {
   if (!ok_ || size == 0) return;
   if (size > buffer_.size() - used_) {
     if (!flush()) return;

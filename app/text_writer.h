@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +21,10 @@ class text_writer {
   // Writes `text`, whose lines end with LF, storing each line end in its stored form.
   void write_text(std::string_view text);
 
+  // The same for text known to hold no LF but, perhaps, as its last byte (one line, or part of
+  // one): it needs no search. Header lines and the words of a change record are written so.
+  void write_line(std::string_view line);
+
   // Writes `lines`, whole lines as the menu file stores them, storing each line end in its
   // stored form: a CR LF as it is, a lone LF as CR LF.
   void write_stored_lines(std::string_view lines);
@@ -31,8 +36,17 @@ class text_writer {
   bool ok() const { return ok_; }
 
  private:
-  void put(const char* data, std::size_t size);
+  // Most writes are short and fit: those are copied here, inline; the rest go to put_slowly().
+  void put(const char* data, std::size_t size) {
+    if (size <= buffer_.size() - used_ && ok_) {
+      std::memcpy(buffer_.data() + used_, data, size);
+      used_ += size;
+    } else {
+      put_slowly(data, size);
+    }
+  }
   void put(std::string_view bytes) { put(bytes.data(), bytes.size()); }
+  void put_slowly(const char* data, std::size_t size);
 
   byte_sink& sink_;
   std::vector<char> buffer_;

@@ -102,6 +102,22 @@ TEST(text_writer, bulk_copy_of_stored_lines_agrees_with_a_plain_conversion) {
   }
 }
 
+TEST(text_writer, writes_a_line_with_its_last_lf_as_crlf) {
+  for (const std::size_t buffer :
+       {std::size_t{1}, std::size_t{4}, text_writer::default_buffer_size}) {
+    SCOPED_TRACE("buffer " + std::to_string(buffer));
+    memory_sink sink;
+    text_writer writer(sink, buffer);
+    writer.write_line("Original value ");
+    writer.write_line("[AI5] tail\r\n");  // a lone CR before the LF is an ordinary byte
+    writer.write_line("");
+    writer.write_line("\n");
+    writer.write_line("[AI1]");
+    ASSERT_TRUE(writer.flush());
+    EXPECT_EQ(sink.bytes, "Original value [AI5] tail\r\r\n\r\n[AI1]");
+  }
+}
+
 TEST(text_writer, writes_in_order_through_a_small_buffer) {
   memory_sink sink;
   text_writer writer(sink, 4);
