@@ -80,16 +80,25 @@ const char* find_lone_line_feed(const char* begin, const char* end, scan_method 
   if (method == scan_method::sse2 && end - p >= 16) {
     const __m128i lf = all(line_feed);
     const __m128i cr = all(carriage_return);
-    const auto lone_in_block = [&](const char* block) {
-      return mask_of(
-          _mm_andnot_si128(_mm_cmpeq_epi8(load(block - 1), cr), _mm_cmpeq_epi8(load(block), lf)));
+    const auto lone_lfs = [&](const char* block) {
+      return _mm_andnot_si128(_mm_cmpeq_epi8(load(block - 1), cr), _mm_cmpeq_epi8(load(block), lf));
     };
-    for (; end - p >= 16; p += 16) {
-      if (const unsigned found = lone_in_block(p)) return p + lowest_bit_index(found);
+    // Two blocks a round, one test for both.
+    for (; end - p >= 32; p += 32) {
+      const __m128i first = lone_lfs(p);
+      const __m128i second = lone_lfs(p + 16);
+      if (mask_of(_mm_or_si128(first, second)) != 0) {
+        const unsigned found = mask_of(first) | mask_of(second) << 16;
+        return p + lowest_bit_index(found);
+      }
+    }
+    if (end - p >= 16) {
+      if (const unsigned found = mask_of(lone_lfs(p))) return p + lowest_bit_index(found);
+      p += 16;
     }
     if (p == end) return end;
     // The last block ends at the end: the bytes it shares with the one before held none.
-    const unsigned found = lone_in_block(end - 16);
+    const unsigned found = mask_of(lone_lfs(end - 16));
     return found != 0 ? end - 16 + lowest_bit_index(found) : end;
   }
 #else
