@@ -1,6 +1,7 @@
 // The block reader behind text_reader.
 #include "text_reader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -16,11 +17,13 @@ text_reader::text_reader(byte_source& source, std::size_t block_size)
 }
 
 // Makes room for a whole block after the pending line. The buffer grows only for a pending line
-// longer than a block, and then to about twice that line: reads never fill it with more lines.
+// longer than a block, and then by half that line or a block, whichever is more: reads never
+// fill it with more lines, and a line of any length takes few reallocations.
 bool text_reader::make_room() {
   if (capacity_ - end_ >= block_size_) return true;
   if (end_ > SIZE_MAX / 2 - block_size_) return false;
-  const std::size_t wanted = end_ <= block_size_ ? 2 * block_size_ : 2 * end_;
+  const std::size_t wanted =
+      end_ <= block_size_ ? 2 * block_size_ : end_ + std::max(end_ / 2, block_size_);
   const std::size_t rounded = (wanted + block_size_ - 1) / block_size_ * block_size_;
   char* grown = static_cast<char*>(std::realloc(buffer_.get(), rounded));
   if (grown == nullptr) return false;
@@ -66,7 +69,9 @@ read_status text_reader::next_lines(std::string_view& run) {
     }
     end_ = static_cast<std::size_t>(fresh_end - buffer);
 
-    // Only the fresh bytes can hold a line end: the pending line had none.
+    // Only the fresh bytes can hold a line end: the pending line had none. The vector search
+    // passes over a block of a long line at once; the last LF is then near the end.
+    if (find_byte(fresh, fresh_end, stored_text::line_feed) == fresh_end) continue;
     for (const char* p = fresh_end; p > fresh; --p) {
       if (p[-1] == stored_text::line_feed) {
         run = {buffer, static_cast<std::size_t>(p - buffer)};
