@@ -17,6 +17,8 @@ class byte_source {
   virtual ~byte_source() = default;
   // Reads up to `size` bytes into `buffer`; a count of 0 without failure means the end.
   virtual read_result read(char* buffer, std::size_t size) = 0;
+  // Ends reading; returns false if that failed. Nothing is read after it.
+  virtual bool close() = 0;
 };
 
 // A sink of bytes, written in order.
@@ -25,6 +27,8 @@ class byte_sink {
   virtual ~byte_sink() = default;
   // Writes all `size` bytes of `data`; returns false if they could not all be written.
   virtual bool write(const char* data, std::size_t size) = 0;
+  // Ends writing, with everything written stored; returns false if that failed.
+  virtual bool close() = 0;
 };
 
 }  // namespace renumber

@@ -1,75 +1,214 @@
-// Files through the C runtime, unbuffered there: the reader and writer do their own buffering.
+// Files through the system's own calls, unbuffered: the reader and writer do their own buffering.
+// An output is opened without being emptied, compared with the files it must not be, and only
+// then emptied, so that no name swapped in between can make it empty another file.
 #include "file_stream.h"
 
+#include <algorithm>
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
 
 namespace renumber {
 namespace {
 
-std::FILE* open_file(const std::filesystem::path& path, bool for_writing) {
-#ifdef _WIN32
-  std::FILE* file = _wfopen(path.c_str(), for_writing ? L"wb" : L"rb");
-#else
-  std::FILE* file = std::fopen(path.c_str(), for_writing ? "wb" : "rb");
-#endif
-  if (file != nullptr) std::setvbuf(file, nullptr, _IONBF, 0);
-  return file;
+// Larger reads and writes are split: the system calls take at most this many bytes at once.
+constexpr std::size_t largest_transfer = std::size_t{1} << 30;
+
+bool same_file(const file_identity& a, const file_identity& b) {
+  return !a.is_shared_device && !b.is_shared_device && a.device == b.device && a.file == b.file;
 }
 
-bool is_folder(std::FILE* file) {
-#ifdef _WIN32
-  (void)file;
-  return false;  // Windows already refuses to open a folder as a file.
-#else
-  struct stat status {};
-  return fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode);
-#endif
+bool is_any_of(const file_identity& identity, std::initializer_list<const file_identity*> others) {
+  return std::any_of(others.begin(), others.end(),
+                     [&](const file_identity* other) { return same_file(identity, *other); });
 }
+
+#ifdef _WIN32
+
+HANDLE as_handle(file_handle handle) { return static_cast<HANDLE>(handle); }
+
+constexpr DWORD share_with_others = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+// Sets `identity`, and `is_disk_file` when the handle leads to a file on a disk; returns false if
+// the identity of a disk file cannot be told.
+bool identify(HANDLE handle, file_identity& identity, bool& is_disk_file) {
+  is_disk_file = GetFileType(handle) == FILE_TYPE_DISK;
+  if (!is_disk_file) {
+    identity.is_shared_device = true;
+    return true;
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(handle, &information)) return false;
+  identity.device = information.dwVolumeSerialNumber;
+  identity.file = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+  return true;
+}
+
+#else
+
+// Opens without waiting for the other end of a FIFO, then makes the descriptor wait as usual.
+int open_without_waiting(const std::filesystem::path& path, int flags) {
+  const int descriptor = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  if (descriptor < 0) return -1;
+  const int status_flags = fcntl(descriptor, F_GETFL);
+  if (status_flags == -1 || fcntl(descriptor, F_SETFL, status_flags & ~O_NONBLOCK) == -1) {
+    ::close(descriptor);
+    return -1;
+  }
+  return descriptor;
+}
+
+file_identity identity_of(const struct stat& status) {
+  file_identity identity;
+  identity.device = static_cast<std::uint64_t>(status.st_dev);
+  identity.file = static_cast<std::uint64_t>(status.st_ino);
+  identity.is_shared_device = S_ISCHR(status.st_mode);
+  return identity;
+}
+
+#endif
 
 }  // namespace
 
+#ifdef _WIN32
+
 std::unique_ptr<input_file> input_file::open(const std::filesystem::path& path) {
-  std::FILE* file = open_file(path, false);
-  if (file == nullptr) return nullptr;
-  if (is_folder(file)) {
-    std::fclose(file);
+  // A folder cannot be opened this way: that is its refusal.
+  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, share_with_others, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  file_identity identity;
+  bool is_disk_file = false;
+  if (!identify(handle, identity, is_disk_file)) {
+    CloseHandle(handle);
     return nullptr;
   }
-  return std::unique_ptr<input_file>(new input_file(file));
+  return std::unique_ptr<input_file>(new input_file(handle, identity));
 }
 
-input_file::~input_file() { close(); }
-
 read_result input_file::read(char* buffer, std::size_t size) {
-  const std::size_t count = std::fread(buffer, 1, size, file_);
-  return {count, count < size && std::ferror(file_) != 0};
+  DWORD count = 0;
+  if (ReadFile(as_handle(handle_), buffer, static_cast<DWORD>(std::min(size, largest_transfer)),
+               &count, nullptr)) {
+    return {count, false};
+  }
+  // A pipe whose writer has closed it has come to its end.
+  return {0, GetLastError() != ERROR_BROKEN_PIPE};
 }
 
 bool input_file::close() {
-  if (file_ == nullptr) return true;
-  const bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  return closed;
+  if (!open_) return true;
+  open_ = false;
+  return CloseHandle(as_handle(handle_)) != 0;
 }
 
-std::unique_ptr<output_file> output_file::open(const std::filesystem::path& path) {
-  std::FILE* file = open_file(path, true);
-  if (file == nullptr) return nullptr;
-  return std::unique_ptr<output_file>(new output_file(file));
+std::unique_ptr<output_file> output_file::open(const std::filesystem::path& path,
+                                               std::initializer_list<const file_identity*> others) {
+  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, share_with_others, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  file_identity identity;
+  bool is_disk_file = false;
+  if (!identify(handle, identity, is_disk_file) || is_any_of(identity, others) ||
+      (is_disk_file && (!SetFilePointerEx(handle, LARGE_INTEGER{}, nullptr, FILE_BEGIN) ||
+                        !SetEndOfFile(handle)))) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  return std::unique_ptr<output_file>(new output_file(handle, identity));
 }
-
-output_file::~output_file() { close(); }
 
 bool output_file::write(const char* data, std::size_t size) {
-  return std::fwrite(data, 1, size, file_) == size;
+  while (size > 0) {
+    DWORD count = 0;
+    if (!WriteFile(as_handle(handle_), data, static_cast<DWORD>(std::min(size, largest_transfer)),
+                   &count, nullptr) ||
+        count == 0) {
+      return false;
+    }
+    data += count;
+    size -= count;
+  }
+  return true;
 }
 
 bool output_file::close() {
-  if (file_ == nullptr) return true;
-  const bool flushed = std::fflush(file_) == 0;
-  const bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  return flushed && closed;
+  if (!open_) return true;
+  open_ = false;
+  return CloseHandle(as_handle(handle_)) != 0;
 }
+
+#else
+
+std::unique_ptr<input_file> input_file::open(const std::filesystem::path& path) {
+  const int descriptor = open_without_waiting(path, O_RDONLY);
+  if (descriptor < 0) return nullptr;
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
+    ::close(descriptor);
+    return nullptr;
+  }
+  return std::unique_ptr<input_file>(new input_file(descriptor, identity_of(status)));
+}
+
+read_result input_file::read(char* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t count = ::read(handle_, buffer, std::min(size, largest_transfer));
+    if (count >= 0) return {static_cast<std::size_t>(count), false};
+    if (errno != EINTR) return {0, true};
+  }
+}
+
+bool input_file::close() {
+  if (!open_) return true;
+  open_ = false;
+  return ::close(handle_) == 0;
+}
+
+std::unique_ptr<output_file> output_file::open(const std::filesystem::path& path,
+                                               std::initializer_list<const file_identity*> others) {
+  // A FIFO without a reader fails here rather than waiting for one.
+  const int descriptor = open_without_waiting(path, O_WRONLY | O_CREAT);
+  if (descriptor < 0) return nullptr;
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0 || is_any_of(identity_of(status), others) ||
+      (S_ISREG(status.st_mode) && ftruncate(descriptor, 0) != 0)) {
+    ::close(descriptor);
+    return nullptr;
+  }
+  return std::unique_ptr<output_file>(new output_file(descriptor, identity_of(status)));
+}
+
+bool output_file::write(const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t count = ::write(handle_, data, std::min(size, largest_transfer));
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return false;
+    data += count;
+    size -= static_cast<std::size_t>(count);
+  }
+  return true;
+}
+
+bool output_file::close() {
+  if (!open_) return true;
+  open_ = false;
+  return ::close(handle_) == 0;
+}
+
+#endif
+
+input_file::~input_file() { close(); }
+
+output_file::~output_file() { close(); }
 
 }  // namespace renumber

@@ -1,14 +1,31 @@
 // The three files of a run, opened in binary mode: the text conventions are the reader's and the
-// writer's own, so every platform stores the same bytes.
+// writer's own, so every platform stores the same bytes. Files are opened without excluding
+// other programs, and without the C runtime: reads and writes go straight to the system.
 #pragma once
 
-#include <cstdio>
+#include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 
 #include "byte_stream.h"
 
 namespace renumber {
+
+#ifdef _WIN32
+using file_handle = void*;  // a HANDLE
+#else
+using file_handle = int;  // a descriptor
+#endif
+
+// Which file an open handle leads to, whatever name it was opened by.
+struct file_identity {
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+  // True for a device that many may read and write at once without harm (a terminal,
+  // /dev/null, a pipe on Windows): never taken for the same file as another.
+  bool is_shared_device = false;
+};
 
 // A file opened for reading only; it is never written.
 class input_file final : public byte_source {
@@ -16,30 +33,47 @@ class input_file final : public byte_source {
   // Opens `path` for reading; returns null if it cannot be opened or is a folder.
   static std::unique_ptr<input_file> open(const std::filesystem::path& path);
   ~input_file() override;
+  input_file(const input_file&) = delete;
+  input_file& operator=(const input_file&) = delete;
 
   read_result read(char* buffer, std::size_t size) override;
   // Closes the file; returns false if that failed.
-  bool close();
+  bool close() override;
+
+  const file_identity& identity() const { return identity_; }
 
  private:
-  explicit input_file(std::FILE* file) : file_(file) {}
-  std::FILE* file_;
+  input_file(file_handle handle, const file_identity& identity)
+      : handle_(handle), identity_(identity) {}
+  file_handle handle_;
+  bool open_ = true;
+  file_identity identity_;
 };
 
 // A file created, or emptied if it exists, for writing.
 class output_file final : public byte_sink {
  public:
-  // Opens `path` for writing; returns null if it cannot be opened.
-  static std::unique_ptr<output_file> open(const std::filesystem::path& path);
+  // Opens `path` for writing and empties it, unless it is one of the files in `others` under
+  // another name (a link, or a name replaced while it was being opened): those are left as they
+  // are. Returns null if it cannot be opened or is one of `others`.
+  static std::unique_ptr<output_file> open(const std::filesystem::path& path,
+                                           std::initializer_list<const file_identity*> others);
   ~output_file() override;
+  output_file(const output_file&) = delete;
+  output_file& operator=(const output_file&) = delete;
 
   bool write(const char* data, std::size_t size) override;
-  // Flushes and closes the file; returns false if either failed.
-  bool close();
+  // Closes the file; returns false if that failed.
+  bool close() override;
+
+  const file_identity& identity() const { return identity_; }
 
  private:
-  explicit output_file(std::FILE* file) : file_(file) {}
-  std::FILE* file_;
+  output_file(file_handle handle, const file_identity& identity)
+      : handle_(handle), identity_(identity) {}
+  file_handle handle_;
+  bool open_ = true;
+  file_identity identity_;
 };
 
 }  // namespace renumber

@@ -1,6 +1,14 @@
 // Entry point of renumber: one run in the current folder, on the console. Arguments are ignored.
 #include <iostream>
 
+#include "console_stream.h"
 #include "renumber_run.h"
+#include "standard_descriptors.h"
 
-int main() { return renumber::renumber_run(".", std::cin, std::cout); }
+int main() {
+  // Without the standard descriptors, console text could land in a file the run opens.
+  if (!renumber::open_standard_descriptors()) return 1;
+  renumber::ignore_write_signals();
+  renumber::console_stream console(renumber::standard_output());
+  return renumber::renumber_run(".", std::cin, console);
+}

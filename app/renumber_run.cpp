@@ -2,10 +2,11 @@
 // reports the outcome. Every path ends with the final prompt.
 #include "renumber_run.h"
 
+#include <cstdint>
 #include <limits>
 #include <memory>
+#include <new>
 #include <string>
-#include <system_error>
 
 #include "change_list.h"
 #include "file_stream.h"
@@ -38,15 +39,6 @@ constexpr const char* changes_named =
     "List of changes can be found in file 'menu_1024_768_changes.txt'\n";
 constexpr const char* final_prompt = "Press 'Enter' (Carriage-return) to exit.";
 
-// Opens an output file, unless it is the menu file under another name (a link), which must
-// never be emptied.
-std::unique_ptr<output_file> open_output(const std::filesystem::path& path,
-                                         const std::filesystem::path& menu_path) {
-  std::error_code ignored;
-  if (std::filesystem::equivalent(path, menu_path, ignored)) return nullptr;
-  return output_file::open(path);
-}
-
 const char* failure_message(pass_result result) {
   switch (result) {
     case pass_result::read_failed:
@@ -61,37 +53,52 @@ const char* failure_message(pass_result result) {
   return "";
 }
 
-// Everything between the banner and the final prompt; returns true after a complete pass.
-bool renumber_files(const std::filesystem::path& folder, std::ostream& console) {
-  const std::filesystem::path menu_path = folder / menu_name;
-  // Files still open on an early return close in the reverse order of opening.
-  std::unique_ptr<input_file> menu = input_file::open(menu_path);
-  if (menu == nullptr) {
-    console << cannot_open_menu;
-    return false;
-  }
-  std::unique_ptr<output_file> renumbered = open_output(folder / renumbered_name, menu_path);
-  if (renumbered == nullptr) {
-    console << cannot_open_renumbered;
-    return false;
-  }
-  std::unique_ptr<output_file> changes = open_output(folder / changes_name, menu_path);
-  if (changes == nullptr) {
-    console << cannot_open_changes;
-    return false;
-  }
+// What the pass left behind.
+struct pass_outcome {
+  pass_result result = pass_result::read_failed;
+  std::uint64_t unnumbered_count = 0;
+  bool renumbered_flushed = false;
+  bool changes_flushed = false;
+};
 
-  text_reader menu_text(*menu);
-  text_writer renumbered_text(*renumbered);
-  text_writer changes_text(*changes);
-  write_change_list_heading(changes_text);
-  header_renumberer renumberer(console);
-  pass_result result = renumber_pass(menu_text, renumberer, renumbered_text, changes_text);
+// The pass with its buffers, which live only for it. Memory that runs out, for a long line or for
+// many families, ends it as a failed read does.
+pass_outcome make_pass(byte_source& menu, byte_sink& renumbered, byte_sink& changes,
+                       std::ostream& console) {
+  pass_outcome outcome;
+  try {
+    text_reader menu_text(menu);
+    text_writer renumbered_text(renumbered);
+    text_writer changes_text(changes);
+    write_change_list_heading(changes_text);
+    header_renumberer renumberer(console);
+    outcome.result = renumber_pass(menu_text, renumberer, renumbered_text, changes_text);
+    outcome.unnumbered_count = renumberer.unnumbered_count();
+    outcome.renumbered_flushed = renumbered_text.flush();
+    outcome.changes_flushed = changes_text.flush();
+  } catch (const std::bad_alloc&) {
+    outcome.result = pass_result::read_failed;
+  }
+  return outcome;
+}
 
+// The final prompt, visible before the wait, and the wait; returns the exit status.
+int end_run(bool complete, std::istream& input, std::ostream& console) {
+  console << final_prompt << std::flush;
+  input.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  return complete && !console.fail() ? 0 : 1;
+}
+
+}  // namespace
+
+int renumber_open_files(byte_source& menu, byte_sink& renumbered, byte_sink& changes,
+                        std::istream& input, std::ostream& console) {
+  const pass_outcome outcome = make_pass(menu, renumbered, changes, console);
   // All three are closed whatever happened; the first failure is the one reported.
-  const bool menu_closed = menu->close();
-  const bool renumbered_closed = renumbered_text.flush() && renumbered->close();
-  const bool changes_closed = changes_text.flush() && changes->close();
+  const bool menu_closed = menu.close();
+  const bool renumbered_closed = renumbered.close() && outcome.renumbered_flushed;
+  const bool changes_closed = changes.close() && outcome.changes_flushed;
+  pass_result result = outcome.result;
   if (result == pass_result::complete) {
     if (!menu_closed) {
       result = pass_result::read_failed;
@@ -103,22 +110,44 @@ bool renumber_files(const std::filesystem::path& folder, std::ostream& console) 
   }
   if (result != pass_result::complete) {
     console << failure_message(result);
-    return false;
+    return end_run(false, input, console);
   }
-  console << "Job done!\nNo of un-numbered groups = "
-          << std::to_string(renumberer.unnumbered_count()) << "\n"
+  console << "Job done!\nNo of un-numbered groups = " << std::to_string(outcome.unnumbered_count)
+          << "\n"
           << changes_named;
-  return true;
+  return end_run(true, input, console);
+}
+
+namespace {
+
+// Opens the three files in order and runs the rest of the run on them, setting `status`; returns
+// null then. On a refusal, returns that file's message, with the files opened before it closed
+// again, in the reverse order.
+const char* open_files_and_renumber(const std::filesystem::path& folder, std::istream& input,
+                                    std::ostream& console, int& status) {
+  std::unique_ptr<input_file> menu = input_file::open(folder / menu_name);
+  if (menu == nullptr) return cannot_open_menu;
+  // Neither output may be the menu file, nor the change list the renumbered file, under another
+  // name: emptying it would lose it.
+  std::unique_ptr<output_file> renumbered =
+      output_file::open(folder / renumbered_name, {&menu->identity()});
+  if (renumbered == nullptr) return cannot_open_renumbered;
+  std::unique_ptr<output_file> changes =
+      output_file::open(folder / changes_name, {&menu->identity(), &renumbered->identity()});
+  if (changes == nullptr) return cannot_open_changes;
+  status = renumber_open_files(*menu, *renumbered, *changes, input, console);
+  return nullptr;
 }
 
 }  // namespace
 
 int renumber_run(const std::filesystem::path& folder, std::istream& input, std::ostream& console) {
   console << banner;
-  const bool complete = renumber_files(folder, console);
-  console << final_prompt << std::flush;
-  input.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-  return complete ? 0 : 1;
+  int status = 1;
+  const char* refusal = open_files_and_renumber(folder, input, console, status);
+  if (refusal == nullptr) return status;
+  console << refusal;
+  return end_run(false, input, console);
 }
 
 }  // namespace renumber

@@ -5,11 +5,20 @@
 #include <istream>
 #include <ostream>
 
+#include "byte_stream.h"
+
 namespace renumber {
 
 // Renumbers menu_1024_768.ini in `folder` into menu_1024_768_ini.txt and writes the change list
 // menu_1024_768_changes.txt beside it, reporting on `console`; then prompts and waits for a line
-// (or the end) on `input`. Returns 0 after a complete pass, 1 after any failure.
+// (or the end) on `input`. Returns 0 after a complete pass reported in full, 1 after any failure,
+// a console that could not be written included.
 int renumber_run(const std::filesystem::path& folder, std::istream& input, std::ostream& console);
+
+// The run from the point where its three files are open (the banner already shown): the change
+// list's heading, the pass, the closing of `menu`, `renumbered` and `changes` in that order, the
+// failure message or the summary, and the final prompt and wait. Returns as renumber_run does.
+int renumber_open_files(byte_source& menu, byte_sink& renumbered, byte_sink& changes,
+                        std::istream& input, std::ostream& console);
 
 }  // namespace renumber

@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "file_stream.h"
+#include "memory_stream.h"
 #include "temp_folder.h"
 
 namespace renumber {
@@ -121,11 +126,103 @@ TEST(renumber_run, prompt_is_shown_before_the_wait) {
   EXPECT_EQ(console_text.str().substr(console_text.str().size() - prompt.size()), prompt);
 }
 
+// A console that cannot be written: the files are made all the same, and the run fails.
+class failing_console_buffer : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+  int sync() override { return -1; }
+};
+
+TEST(renumber_run, a_console_that_cannot_be_written_fails_the_run_after_the_files) {
+  temp_folder folder;
+  write_file(folder / menu_name, "[General]\r\n[AI3]\r\n");
+  failing_console_buffer console_text;
+  std::ostream console(&console_text);
+  std::istringstream input("\n");
+  EXPECT_EQ(renumber_run(folder.path(), input, console), 1);
+  EXPECT_EQ(read_file(folder / renumbered_name), "[General]\r\n[AI1]\r\n");
+  EXPECT_EQ(read_file(folder / changes_name),
+            stored_heading + "Original value [AI3]\r\n New Value [AI1]\r\n\r\n");
+  EXPECT_TRUE(input.eof() || input.peek() == std::char_traits<char>::eof());
+}
+
+// The run on open streams: a close or the memory failing after a complete read.
+struct stream_failure_case {
+  const char* name;
+  bool menu_close_fails;
+  bool renumbered_close_fails;
+  bool changes_close_fails;
+  bool runs_out_of_memory;
+  std::string message;
+};
+
+void PrintTo(const stream_failure_case& c, std::ostream* os) { *os << c.name; }
+
+const stream_failure_case stream_failure_cases[] = {
+    {"menu_close_fails", true, false, false, false, "Cannot read file menu_1024_768.ini.\n"},
+    {"renumbered_close_fails", false, true, false, false,
+     "Cannot write renumbered file menu_1024_768_ini.txt. Is the disk full?\n"},
+    {"changes_close_fails", false, false, true, false,
+     "Cannot write changes file menu_1024_768_changes.txt. Is the disk full?\n"},
+    {"every_close_fails", true, true, true, false, "Cannot read file menu_1024_768.ini.\n"},
+    {"memory_runs_out_during_the_pass", false, false, false, true,
+     "Cannot read file menu_1024_768.ini.\n"},
+};
+
+class stream_failure_test : public ::testing::TestWithParam<stream_failure_case> {};
+
+TEST_P(stream_failure_test, is_reported_instead_of_the_summary_with_every_file_closed) {
+  const stream_failure_case& c = GetParam();
+  const std::string menu = "[AI3]\r\nKey=1\r\n";
+  testing::memory_source menu_source(menu, testing::memory_source::never,
+                                     c.runs_out_of_memory ? 8 : testing::memory_source::never);
+  menu_source.runs_out_of_memory = c.runs_out_of_memory;
+  menu_source.close_fails = c.menu_close_fails;
+  testing::memory_sink renumbered;
+  renumbered.close_fails = c.renumbered_close_fails;
+  testing::memory_sink changes;
+  changes.close_fails = c.changes_close_fails;
+  std::istringstream input;
+  std::ostringstream console;
+  EXPECT_EQ(renumber_open_files(menu_source, renumbered, changes, input, console), 1);
+  EXPECT_EQ(console.str(), c.message + prompt);
+  EXPECT_TRUE(menu_source.closed);
+  EXPECT_TRUE(renumbered.closed);
+  EXPECT_TRUE(changes.closed);
+  if (!c.runs_out_of_memory) {
+    EXPECT_EQ(renumbered.bytes, "[AI1]\r\nKey=1\r\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, stream_failure_test, ::testing::ValuesIn(stream_failure_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(renumber_open_files, a_complete_pass_on_streams_gives_the_summary) {
+  testing::memory_source menu_source("[General]\n[AI3]\n");
+  testing::memory_sink renumbered;
+  testing::memory_sink changes;
+  std::istringstream input;
+  std::ostringstream console;
+  EXPECT_EQ(renumber_open_files(menu_source, renumbered, changes, input, console), 0);
+  EXPECT_EQ(console.str(),
+            "Not an I-group: [General]\nJob done!\nNo of un-numbered groups = 1\n"
+            "List of changes can be found in file 'menu_1024_768_changes.txt'\n" +
+                prompt);
+  EXPECT_EQ(renumbered.bytes, "[General]\r\n[AI1]\r\n");
+  EXPECT_TRUE(menu_source.closed && renumbered.closed && changes.closed);
+}
+
+// A file's handle has one owner: a copy would close it twice.
+static_assert(!std::is_copy_constructible_v<input_file> && !std::is_copy_assignable_v<input_file>);
+static_assert(!std::is_copy_constructible_v<output_file> &&
+              !std::is_copy_assignable_v<output_file>);
+
 struct open_failure_case {
   const char* name;
   std::function<void(const temp_folder&)> prepare;
   std::string message;
-  bool creates_empty_renumbered_file;  // otherwise the run creates no file at all
+  bool creates_empty_renumbered_file;  // otherwise the run creates no renumbered file
 };
 
 void PrintTo(const open_failure_case& c, std::ostream* os) { *os << c.name; }
@@ -168,6 +265,29 @@ const open_failure_case open_failure_cases[] = {
        fs::create_hard_link(f / menu_name, f / changes_name);
      },
      cannot_open_changes, true},
+    {"change_list_is_a_link_to_the_renumbered_file",
+     [](const temp_folder& f) {
+       write_file(f / menu_name, some_menu);
+       write_file(f / renumbered_name, "an earlier renumbered file");
+       fs::create_hard_link(f / renumbered_name, f / changes_name);
+     },
+     cannot_open_changes, true},
+#ifndef _WIN32
+    // Symbolic links need privileges on Windows.
+    {"renumbered_file_is_a_symbolic_link_to_the_menu_file",
+     [](const temp_folder& f) {
+       write_file(f / menu_name, some_menu);
+       fs::create_symlink(menu_name, f / renumbered_name);
+     },
+     cannot_open_renumbered, false},
+    {"change_list_is_a_symbolic_link_to_the_renumbered_file",
+     [](const temp_folder& f) {
+       write_file(f / menu_name, some_menu);
+       write_file(f / renumbered_name, "an earlier renumbered file");
+       fs::create_symlink(renumbered_name, f / changes_name);
+     },
+     cannot_open_changes, true},
+#endif
 };
 
 class open_failure_test : public ::testing::TestWithParam<open_failure_case> {};
@@ -186,11 +306,10 @@ TEST_P(open_failure_test, reports_the_file_and_ends_with_the_prompt) {
   if (had_menu) {
     EXPECT_EQ(read_file(folder / menu_name), some_menu);
   }
-  if (!had_renumbered) {
-    EXPECT_EQ(fs::exists(folder / renumbered_name), c.creates_empty_renumbered_file);
-    if (c.creates_empty_renumbered_file) {
-      EXPECT_EQ(read_file(folder / renumbered_name), "");
-    }
+  if (c.creates_empty_renumbered_file) {
+    EXPECT_EQ(read_file(folder / renumbered_name), "");
+  } else if (!had_renumbered) {
+    EXPECT_FALSE(fs::exists(folder / renumbered_name));
   }
   if (!had_changes) {
     EXPECT_FALSE(fs::exists(folder / changes_name));
@@ -199,6 +318,42 @@ TEST_P(open_failure_test, reports_the_file_and_ends_with_the_prompt) {
 
 INSTANTIATE_TEST_SUITE_P(cases, open_failure_test, ::testing::ValuesIn(open_failure_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+#ifndef _WIN32
+// Another program keeps replacing the renumbered file by a symbolic link, now to a harmless
+// file, now to the menu file, while the tool runs again and again: the menu file must never be
+// emptied, whichever link each open meets.
+TEST(renumber_run, a_link_to_the_menu_file_swapped_in_during_runs_never_empties_it) {
+  temp_folder folder;
+  const std::string menu = "[AI3]\r\nKey=1\r\n";
+  write_file(folder / menu_name, menu);
+  write_file(folder / "harmless.txt", "");
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    const fs::path renumbered = folder / renumbered_name;
+    const fs::path next = folder / "next_link";
+    std::error_code ignored;
+    for (bool to_menu = false; !stop; to_menu = !to_menu) {
+      fs::remove(next, ignored);
+      fs::create_symlink(to_menu ? menu_name : "harmless.txt", next, ignored);
+      fs::rename(next, renumbered, ignored);  // replaces whatever the name held, in one step
+    }
+  });
+  int runs_that_emptied_the_menu = 0;
+  for (int i = 0; i < 400; ++i) {
+    const run_output out = run_in(folder.path());
+    if (read_file(folder / menu_name) != menu) {
+      ++runs_that_emptied_the_menu;
+      write_file(folder / menu_name, menu);
+    }
+    EXPECT_TRUE(out.status == 0 || out.console == banner + cannot_open_renumbered + prompt)
+        << out.console;
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_EQ(runs_that_emptied_the_menu, 0);
+}
+#endif
 
 #ifdef __linux__
 // Linux only: /dev/full refuses every write, and /proc/self/mem every read at offset 0.

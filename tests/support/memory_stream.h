@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -12,7 +13,9 @@
 
 namespace renumber::testing {
 
-// Yields `bytes`, at most `chunk` bytes a read; fails at offset `fail_at` if that is set.
+// Yields `bytes`, at most `chunk` bytes a read; fails at offset `fail_at` if that is set, or
+// throws std::bad_alloc there if `runs_out_of_memory` is set, as a pass does when memory runs
+// out. Its close fails if `close_fails` is set.
 class memory_source final : public byte_source {
  public:
   static constexpr std::size_t never = static_cast<std::size_t>(-1);
@@ -22,12 +25,24 @@ class memory_source final : public byte_source {
       : bytes_(bytes), chunk_(chunk), fail_at_(fail_at) {}
 
   read_result read(char* buffer, std::size_t size) override {
-    if (offset_ >= fail_at_) return {0, true};
+    if (offset_ >= fail_at_) {
+      if (runs_out_of_memory) throw std::bad_alloc();
+      return {0, true};
+    }
     std::size_t count = std::min({size, chunk_, bytes_.size() - offset_, fail_at_ - offset_});
     if (count > 0) std::memcpy(buffer, bytes_.data() + offset_, count);
     offset_ += count;
     return {count, false};
   }
+
+  bool close() override {
+    closed = true;
+    return !close_fails;
+  }
+
+  bool runs_out_of_memory = false;
+  bool close_fails = false;
+  bool closed = false;
 
  private:
   std::string_view bytes_;
@@ -36,7 +51,8 @@ class memory_source final : public byte_source {
   std::size_t offset_ = 0;
 };
 
-// Collects what is written; refuses writes once `capacity` bytes would be exceeded.
+// Collects what is written; refuses writes once `capacity` bytes would be exceeded. Its close
+// fails if `close_fails` is set.
 class memory_sink final : public byte_sink {
  public:
   explicit memory_sink(std::size_t capacity = static_cast<std::size_t>(-1)) : capacity_(capacity) {}
@@ -47,7 +63,14 @@ class memory_sink final : public byte_sink {
     return true;
   }
 
+  bool close() override {
+    closed = true;
+    return !close_fails;
+  }
+
   std::string bytes;
+  bool close_fails = false;
+  bool closed = false;
 
  private:
   std::size_t capacity_;

@@ -1,0 +1,102 @@
+// The console stream: text held in one buffer until it is full or flushed, line ends as the
+// platform's console has them, and a write that fails dropping all later text without a word.
+#include "console_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "temp_folder.h"
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace renumber {
+namespace {
+
+using testing::read_file;
+using testing::temp_folder;
+
+#ifdef _WIN32
+const std::string line_end = "\r\n";
+
+file_handle create(const std::filesystem::path& path) {
+  return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+void close_handle(file_handle handle) { CloseHandle(handle); }
+#else
+const std::string line_end = "\n";
+
+file_handle create(const std::filesystem::path& path) {
+  return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+}
+void close_handle(file_handle handle) { close(handle); }
+#endif
+
+TEST(console_stream, holds_text_until_flushed_then_writes_it_in_order) {
+  temp_folder folder;
+  const file_handle file = create(folder / "console.txt");
+  {
+    console_stream console(file);
+    console << "first\n"
+            << 42 << ' ' << "second line\n"
+            << "prompt";
+    EXPECT_EQ(read_file(folder / "console.txt"), "");
+    console << std::flush;
+    EXPECT_TRUE(console.good());
+    EXPECT_EQ(read_file(folder / "console.txt"),
+              "first" + line_end + "42 second line" + line_end + "prompt");
+  }
+  close_handle(file);
+}
+
+TEST(console_stream, writes_when_its_buffer_is_full_and_the_rest_at_the_end) {
+  temp_folder folder;
+  const file_handle file = create(folder / "console.txt");
+  std::string expected;
+  {
+    console_stream console(file);
+    // Lines of every length around the buffer's end, so that a line end falls on it.
+    for (std::size_t i = 0; expected.size() < 3 * console_buffer::buffer_size; ++i) {
+      const std::string line(i % 97, static_cast<char>('a' + i % 26));
+      console << line << '\n';
+      expected += line + line_end;
+    }
+    EXPECT_GE(read_file(folder / "console.txt").size(), console_buffer::buffer_size);
+  }
+  close_handle(file);
+  const std::string written = read_file(folder / "console.txt");
+  EXPECT_TRUE(written == expected) << written.size() << " bytes, expected " << expected.size();
+}
+
+#ifdef __linux__
+TEST(console_stream, a_failed_write_marks_the_stream_failed_and_drops_the_rest) {
+  const int full = open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  console_stream console(full);
+  console << "some text" << std::flush;
+  EXPECT_TRUE(console.fail());
+  console << "more text\n" << std::flush;
+  EXPECT_TRUE(console.fail());
+  close(full);
+}
+#endif
+
+TEST(console_stream, a_closed_output_fails_the_stream) {
+  temp_folder folder;
+  const file_handle file = create(folder / "console.txt");
+  close_handle(file);
+  console_stream console(file);
+  console << "text" << std::flush;
+  EXPECT_TRUE(console.fail());
+}
+
+}  // namespace
+}  // namespace renumber

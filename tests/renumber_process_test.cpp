@@ -1,0 +1,324 @@
+// The real executable in hostile surroundings (Linux): closed standard descriptors, a console
+// whose reader has gone or whose disk is full, a file-size limit, too little memory, and names
+// that are FIFOs. Each run happens in a child with its own working folder; the files it leaves,
+// its exit status and its standard error are checked.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "temp_folder.h"
+
+namespace renumber {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::temp_folder;
+using testing::write_file;
+
+constexpr const char* menu_name = "menu_1024_768.ini";
+constexpr const char* renumbered_name = "menu_1024_768_ini.txt";
+constexpr const char* changes_name = "menu_1024_768_changes.txt";
+
+const std::string banner = "Vandrel renumber program for menu_1024_768.ini\n";
+const std::string prompt = "Press 'Enter' (Carriage-return) to exit.";
+const std::string stored_heading = "List of changes to 'menu_1024_768.ini' file.\r\n\r\n";
+const std::string cannot_read_menu = "Cannot read file menu_1024_768.ini.\n";
+
+// The menu file most cases use, and what the run makes of it.
+const std::string small_menu = "[General]\r\n[AI3]\r\nKey=1\r\n";
+const std::string small_renumbered = "[General]\r\n[AI1]\r\nKey=1\r\n";
+const std::string small_changes =
+    stored_heading + "Original value [AI3]\r\n New Value [AI1]\r\n\r\n";
+const std::string small_summary =
+    "Job done!\nNo of un-numbered groups = 1\n"
+    "List of changes can be found in file 'menu_1024_768_changes.txt'\n";
+
+struct child_result {
+  bool exited = false;  // otherwise killed by a signal, or hung and killed by the test
+  int status = -1;      // the exit status, or the signal
+  bool hung = false;
+  std::string console;  // standard output, when it went to the console file
+  std::string errors;   // standard error
+};
+
+// What a case does in the child before the tool starts: the descriptors 0, 1 and 2 are already
+// set (standard input from /dev/null, output and error to files), the folder is current.
+using child_setup = std::function<void()>;
+
+// Runs the tool in `work`, after `setup` in the child; gives up on it after a generous time.
+child_result run_tool(const fs::path& work, const fs::path& logs, const child_setup& setup = {}) {
+  const std::string console_path = logs / "console.txt";
+  const std::string errors_path = logs / "errors.txt";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // Only async-signal-safe calls until the exec, apart from the case's own setup.
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(console_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int err = open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+        chdir(work.c_str()) != 0) {
+      _exit(120);
+    }
+    close(in);
+    close(out);
+    close(err);
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
+    if (setup) setup();
+    execl(RENUMBER_TOOL, RENUMBER_TOOL, static_cast<char*>(nullptr));
+    _exit(121);
+  }
+  child_result result;
+  if (pid < 0) return result;
+  int status = 0;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > give_up) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      result.hung = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  result.exited = WIFEXITED(status);
+  result.status = result.exited ? WEXITSTATUS(status) : WTERMSIG(status);
+  result.console = read_file(console_path);
+  result.errors = read_file(errors_path);
+  return result;
+}
+
+// A run folder `work` with the menu file in it, and a folder for the console and error texts.
+struct run_folders {
+  temp_folder root;
+  fs::path work = root / "work";
+  fs::path logs = root / "logs";
+  run_folders() {
+    fs::create_directory(work);
+    fs::create_directory(logs);
+  }
+};
+
+void expect_small_outputs(const fs::path& work) {
+  EXPECT_EQ(read_file(work / menu_name), small_menu);
+  EXPECT_EQ(read_file(work / renumbered_name), small_renumbered);
+  EXPECT_EQ(read_file(work / changes_name), small_changes);
+}
+
+TEST(renumber_process, runs_normally_on_a_plain_console) {
+  run_folders f;
+  write_file(f.work / menu_name, small_menu);
+  const child_result r = run_tool(f.work, f.logs);
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.console, banner + "Not an I-group: [General]\n" + small_summary + prompt);
+  EXPECT_EQ(r.errors, "");
+  expect_small_outputs(f.work);
+}
+
+// Enough warnings to fill the console's buffer many times over.
+std::string menu_with_many_warnings(std::string* renumbered) {
+  std::string menu;
+  for (int i = 0; i < 20000; ++i) menu += "[General]\r\nKey=1\r\n";
+  *renumbered = menu + "[AI1]\r\n";
+  menu += "[AI7]\r\n";
+  return menu;
+}
+
+// With standard input and output closed, the files the tool opens must not take their places:
+// the console text (more than any buffer holds) would land in them.
+// Compares a large file without GoogleTest's diff of the two texts, which takes far too long.
+void expect_large_file(const fs::path& path, const std::string& expected) {
+  const std::string actual = read_file(path);
+  const auto [differs, _] =
+      std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+  EXPECT_TRUE(actual == expected) << path << ": " << actual.size() << " bytes, expected "
+                                  << expected.size() << ", first difference at byte "
+                                  << differs - actual.begin() << ": "
+                                  << actual.substr(differs - actual.begin(), 60);
+}
+
+void expect_many_warnings_outputs(const fs::path& work, const std::string& menu,
+                                  const std::string& renumbered) {
+  expect_large_file(work / menu_name, menu);
+  expect_large_file(work / renumbered_name, renumbered);
+  EXPECT_EQ(read_file(work / changes_name),
+            stored_heading + "Original value [AI7]\r\n New Value [AI1]\r\n\r\n");
+}
+
+TEST(renumber_process, closed_standard_input_and_output_do_not_become_files) {
+  run_folders f;
+  std::string renumbered;
+  const std::string menu = menu_with_many_warnings(&renumbered);
+  write_file(f.work / menu_name, menu);
+  const child_result r = run_tool(f.work, f.logs, [] {
+    close(0);
+    close(1);
+  });
+  EXPECT_FALSE(r.hung);
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.errors, "");
+  expect_many_warnings_outputs(f.work, menu, renumbered);
+}
+
+TEST(renumber_process, all_three_standard_descriptors_closed) {
+  run_folders f;
+  std::string renumbered;
+  const std::string menu = menu_with_many_warnings(&renumbered);
+  write_file(f.work / menu_name, menu);
+  const child_result r = run_tool(f.work, f.logs, [] {
+    close(0);
+    close(1);
+    close(2);
+  });
+  EXPECT_FALSE(r.hung);
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 0);
+  expect_many_warnings_outputs(f.work, menu, renumbered);
+}
+
+TEST(renumber_process, a_console_whose_reader_has_gone_does_not_stop_the_files) {
+  run_folders f;
+  std::string renumbered;
+  const std::string menu = menu_with_many_warnings(&renumbered);
+  write_file(f.work / menu_name, menu);
+  write_file(f.work / renumbered_name, "a previous good file");
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  close(pipe_ends[0]);  // the reader is gone before the tool writes anything
+  const int writer = pipe_ends[1];
+  const child_result r = run_tool(f.work, f.logs, [writer] {
+    dup2(writer, 1);
+    close(writer);
+  });
+  close(writer);
+  EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.errors, "");
+  expect_many_warnings_outputs(f.work, menu, renumbered);
+}
+
+TEST(renumber_process, a_full_disk_under_the_console_does_not_stop_the_files) {
+  run_folders f;
+  std::string renumbered;
+  const std::string menu = menu_with_many_warnings(&renumbered);
+  write_file(f.work / menu_name, menu);
+  const child_result r = run_tool(f.work, f.logs, [] {
+    const int full = open("/dev/full", O_WRONLY);
+    dup2(full, 1);
+    close(full);
+  });
+  EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.errors, "");
+  expect_many_warnings_outputs(f.work, menu, renumbered);
+}
+
+TEST(renumber_process, a_console_text_shorter_than_the_buffer_on_a_full_disk_still_fails) {
+  run_folders f;
+  write_file(f.work / menu_name, small_menu);
+  const child_result r = run_tool(f.work, f.logs, [] {
+    const int full = open("/dev/full", O_WRONLY);
+    dup2(full, 1);
+    close(full);
+  });
+  EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.errors, "");
+  expect_small_outputs(f.work);
+}
+
+TEST(renumber_process, a_file_size_limit_gives_the_write_message) {
+  run_folders f;
+  std::string menu;
+  for (int i = 0; i < 40000; ++i) menu += "Key=some setting of the menu\r\n";
+  write_file(f.work / menu_name, menu);
+  const child_result r = run_tool(f.work, f.logs, [] {
+    const rlimit limit{100 * 1024, 100 * 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(
+      r.console,
+      banner + "Cannot write renumbered file menu_1024_768_ini.txt. Is the disk full?\n" + prompt);
+  EXPECT_EQ(r.errors, "");
+  expect_large_file(f.work / menu_name, menu);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define RENUMBER_UNDER_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RENUMBER_UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+TEST(renumber_process, running_out_of_memory_on_a_long_header_is_a_read_failure) {
+#ifdef RENUMBER_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#endif
+  run_folders f;
+  std::string menu = "[AI5]";
+  menu.append(100 * 1000 * 1000, 'x');
+  menu += "\r\n";
+  write_file(f.work / menu_name, menu);
+  menu = std::string();
+  const child_result r = run_tool(f.work, f.logs, [] {
+    const rlimit limit{300 * 1000 * 1000, 300 * 1000 * 1000};
+    setrlimit(RLIMIT_AS, &limit);
+  });
+  EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.console, banner + cannot_read_menu + prompt);
+  EXPECT_EQ(r.errors, "");
+  EXPECT_EQ(fs::file_size(f.work / menu_name), 100u * 1000 * 1000 + 7);
+}
+
+TEST(renumber_process, a_fifo_as_the_renumbered_file_without_a_reader_cannot_be_opened) {
+  run_folders f;
+  write_file(f.work / menu_name, small_menu);
+  ASSERT_EQ(mkfifo((f.work / renumbered_name).c_str(), 0666), 0);
+  const child_result r = run_tool(f.work, f.logs);
+  EXPECT_FALSE(r.hung);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.console, banner +
+                           "Cannot open renumbered file menu_1024_768_ini.txt. Is it open already "
+                           "somewhere?\n" +
+                           prompt);
+  EXPECT_EQ(r.errors, "");
+  EXPECT_FALSE(fs::exists(f.work / changes_name));
+}
+
+// Without a writer, the FIFO holds nothing: the run sees an empty menu file.
+TEST(renumber_process, a_fifo_as_the_menu_file_without_a_writer_is_read_as_empty) {
+  run_folders f;
+  ASSERT_EQ(mkfifo((f.work / menu_name).c_str(), 0666), 0);
+  const child_result r = run_tool(f.work, f.logs);
+  EXPECT_FALSE(r.hung);
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.console, banner +
+                           "Job done!\nNo of un-numbered groups = 0\n"
+                           "List of changes can be found in file 'menu_1024_768_changes.txt'\n" +
+                           prompt);
+  EXPECT_EQ(r.errors, "");
+  EXPECT_EQ(read_file(f.work / renumbered_name), "");
+  EXPECT_EQ(read_file(f.work / changes_name), stored_heading);
+}
+
+}  // namespace
+}  // namespace renumber
