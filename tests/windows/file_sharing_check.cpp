@@ -1,0 +1,250 @@
+// Windows only: runs renumber.exe (the path in the first argument) in fresh folders while this
+// program holds one of the files open with a chosen share mode, as another program would, and
+// checks the console text, the exit status and the files left behind. Also a run in a folder
+// whose name is not ASCII, and outputs that are hard links to the menu file or to each other.
+// Prints each failure and exits 1 if there was any.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const wchar_t* const menu_name = L"menu_1024_768.ini";
+const wchar_t* const renumbered_name = L"menu_1024_768_ini.txt";
+const wchar_t* const changes_name = L"menu_1024_768_changes.txt";
+
+const std::string banner = "Vandrel renumber program for menu_1024_768.ini\r\n";
+const std::string prompt = "Press 'Enter' (Carriage-return) to exit.";
+const std::string cannot_open_menu =
+    "Cannot open file menu_1024_768.ini. Ensure it is in same folder as this program, and is not "
+    "open elsewhere.\r\n";
+const std::string cannot_open_renumbered =
+    "Cannot open renumbered file menu_1024_768_ini.txt. Is it open already somewhere?\r\n";
+const std::string cannot_open_changes =
+    "Cannot open changes file menu_1024_768_changes.txt. Is it open already somewhere?\r\n";
+const std::string summary =
+    "Job done!\r\nNo of un-numbered groups = 0\r\n"
+    "List of changes can be found in file 'menu_1024_768_changes.txt'\r\n";
+
+const std::string menu = "[AI3]\r\nKey=1\r\n";
+const std::string renumbered = "[AI1]\r\nKey=1\r\n";
+const std::string changes =
+    "List of changes to 'menu_1024_768.ini' file.\r\n\r\n"
+    "Original value [AI3]\r\n New Value [AI1]\r\n\r\n";
+
+int failures = 0;
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream file(path, std::ios::binary);
+  file << bytes;
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void expect(bool holds, const std::string& what) {
+  if (holds) return;
+  std::cout << "FAILED: " << what << "\n";
+  ++failures;
+}
+
+void expect_file(const fs::path& path, const std::string& contents, const std::string& what) {
+  expect(fs::exists(path), what + ": the file is missing");
+  expect(read_file(path) == contents, what + ": the file holds \"" + read_file(path) + "\"");
+}
+
+// Holds `path` open, as another program would, until destroyed.
+class holder {
+ public:
+  holder(const fs::path& path, DWORD share_mode)
+      : handle_(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, share_mode, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  ~holder() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  holder(const holder&) = delete;
+  holder& operator=(const holder&) = delete;
+  bool holds() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_;
+};
+
+struct run_result {
+  DWORD status = 0;
+  std::string console;
+  std::string errors;
+};
+
+HANDLE inheritable(const fs::path& path, DWORD access, DWORD disposition) {
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, TRUE};
+  return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &attributes,
+                     disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Runs the tool in `folder`, with standard input empty and its output in files beside it.
+run_result run_tool(const fs::path& tool, const fs::path& folder) {
+  const fs::path console_path = folder.wstring() + L".console";
+  const fs::path errors_path = folder.wstring() + L".errors";
+  const HANDLE input = inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
+  const HANDLE output = inheritable(console_path, GENERIC_WRITE, CREATE_ALWAYS);
+  const HANDLE errors = inheritable(errors_path, GENERIC_WRITE, CREATE_ALWAYS);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input;
+  startup.hStdOutput = output;
+  startup.hStdError = errors;
+  PROCESS_INFORMATION process{};
+  std::wstring command_line = L"\"" + tool.wstring() + L"\"";
+  run_result result;
+  if (!CreateProcessW(tool.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                      folder.c_str(), &startup, &process)) {
+    expect(false, "the tool could not be started");
+  } else {
+    if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
+      TerminateProcess(process.hProcess, 99);
+      WaitForSingleObject(process.hProcess, INFINITE);
+      expect(false, "the tool did not end");
+    }
+    GetExitCodeProcess(process.hProcess, &result.status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  CloseHandle(input);
+  CloseHandle(output);
+  CloseHandle(errors);
+  result.console = read_file(console_path);
+  result.errors = read_file(errors_path);
+  return result;
+}
+
+struct check_case {
+  const char* name;
+  const wchar_t* folder_name;
+  // Sets the folder up; returns what must stay held during the run (may be null).
+  std::function<std::unique_ptr<holder>(const fs::path&)> prepare;
+  DWORD status;
+  std::string console;
+  // Checks the files once the run has ended and nothing is held any more.
+  std::function<void(const fs::path&, const std::string&)> check_files;
+};
+
+std::unique_ptr<holder> hold(const fs::path& path, DWORD share_mode, const std::string& name) {
+  auto held = std::make_unique<holder>(path, share_mode);
+  expect(held->holds(), name + ": could not hold the file");
+  return held;
+}
+
+void expect_normal_files(const fs::path& folder, const std::string& name) {
+  expect_file(folder / menu_name, menu, name + ", menu file");
+  expect_file(folder / renumbered_name, renumbered, name + ", renumbered file");
+  expect_file(folder / changes_name, changes, name + ", change list");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cout << "usage: file_sharing_check RENUMBER_EXE\n";
+    return 2;
+  }
+  const fs::path tool = fs::absolute(argv[1]);
+  wchar_t temp[MAX_PATH + 1];
+  const fs::path base = fs::path(std::wstring(temp, GetTempPathW(MAX_PATH + 1, temp))) /
+                        L"renumber_file_sharing_check";
+  std::error_code ignored;
+  fs::remove_all(base, ignored);
+  fs::create_directories(base);
+
+  const check_case cases[] = {
+      {"renumbered file held without sharing", L"held_output",
+       [](const fs::path& f) {
+         write_file(f / renumbered_name, "held");
+         return hold(f / renumbered_name, 0, "renumbered file held without sharing");
+       },
+       1, banner + cannot_open_renumbered + prompt,
+       [](const fs::path& f, const std::string& name) {
+         expect_file(f / menu_name, menu, name + ", menu file");
+         expect_file(f / renumbered_name, "held", name + ", renumbered file");
+         expect(!fs::exists(f / changes_name), name + ": a change list was created");
+       }},
+      {"renumbered file held with read and write sharing", L"shared_output",
+       [](const fs::path& f) {
+         write_file(f / renumbered_name, "an older renumbered file, longer than the new one");
+         return hold(f / renumbered_name, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     "renumbered file held with read and write sharing");
+       },
+       0, banner + summary + prompt, expect_normal_files},
+      {"menu file held without sharing", L"held_menu",
+       [](const fs::path& f) { return hold(f / menu_name, 0, "menu file held without sharing"); },
+       1, banner + cannot_open_menu + prompt,
+       [](const fs::path& f, const std::string& name) {
+         expect_file(f / menu_name, menu, name + ", menu file");
+         expect(!fs::exists(f / renumbered_name), name + ": a renumbered file was created");
+         expect(!fs::exists(f / changes_name), name + ": a change list was created");
+       }},
+      {"folder with a name that is not ASCII", L"\u00dcn\u00efc\u00f6d\u00e9-\u65e5\u672c\u8a9e",
+       [](const fs::path&) { return std::unique_ptr<holder>(); }, 0, banner + summary + prompt,
+       expect_normal_files},
+      {"renumbered file a hard link to the menu file", L"renumbered_linked_to_menu",
+       [](const fs::path& f) {
+         expect(CreateHardLinkW((f / renumbered_name).c_str(), (f / menu_name).c_str(), nullptr),
+                "could not link the renumbered file to the menu file");
+         return std::unique_ptr<holder>();
+       },
+       1, banner + cannot_open_renumbered + prompt,
+       [](const fs::path& f, const std::string& name) {
+         expect_file(f / menu_name, menu, name + ", menu file");
+         expect(!fs::exists(f / changes_name), name + ": a change list was created");
+       }},
+      {"change list a hard link to the renumbered file", L"changes_linked_to_renumbered",
+       [](const fs::path& f) {
+         write_file(f / renumbered_name, "an earlier renumbered file");
+         expect(CreateHardLinkW((f / changes_name).c_str(), (f / renumbered_name).c_str(), nullptr),
+                "could not link the change list to the renumbered file");
+         return std::unique_ptr<holder>();
+       },
+       1, banner + cannot_open_changes + prompt,
+       [](const fs::path& f, const std::string& name) {
+         expect_file(f / menu_name, menu, name + ", menu file");
+         expect_file(f / renumbered_name, "", name + ", renumbered file");
+       }},
+  };
+
+  for (const check_case& c : cases) {
+    const fs::path folder = base / c.folder_name;
+    fs::create_directory(folder);
+    write_file(folder / menu_name, menu);
+    run_result result;
+    {
+      const std::unique_ptr<holder> held = c.prepare(folder);
+      result = run_tool(tool, folder);
+    }
+    expect(result.status == c.status,
+           std::string(c.name) + ": exit status " + std::to_string(result.status));
+    expect(result.console == c.console,
+           std::string(c.name) + ": console text \"" + result.console + "\"");
+    expect(result.errors.empty(),
+           std::string(c.name) + ": standard error \"" + result.errors + "\"");
+    c.check_files(folder, c.name);
+    std::cout << c.name << ": done\n";
+  }
+  fs::remove_all(base, ignored);
+  return failures == 0 ? 0 : 1;
+}
