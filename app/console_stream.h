@@ -1,6 +1,7 @@
 // The console's text: one buffer for all of it, handed to standard output with the system's own
-// write call when it is full and when flushed. (The C runtime of MinGW-w64 writes a console
-// stream byte by byte, each one a round trip to the console.)
+// write call when it is full and when flushed. The C runtime of MinGW-w64 writes a console
+// stream byte by byte, each one a round trip to the console: 1000 warnings (26 KB) took 6.8 to
+// 8.8 s on wine's console through std::cout, and 0.12 to 0.14 s through this buffer.
 #pragma once
 
 #include <array>

@@ -4,6 +4,7 @@
 // its exit status and its standard error are checked.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -57,8 +58,8 @@ struct child_result {
 // set (standard input from /dev/null, output and error to files), the folder is current.
 using child_setup = std::function<void()>;
 
-// Runs the tool in `work`, after `setup` in the child; gives up on it after a generous time.
-child_result run_tool(const fs::path& work, const fs::path& logs, const child_setup& setup = {}) {
+// Starts the tool in `work`, after `setup` in the child; returns its process id.
+pid_t start_tool(const fs::path& work, const fs::path& logs, const child_setup& setup = {}) {
   const std::string console_path = logs / "console.txt";
   const std::string errors_path = logs / "errors.txt";
   const pid_t pid = fork();
@@ -80,6 +81,11 @@ child_result run_tool(const fs::path& work, const fs::path& logs, const child_se
     execl(RENUMBER_TOOL, RENUMBER_TOOL, static_cast<char*>(nullptr));
     _exit(121);
   }
+  return pid;
+}
+
+// Waits for the tool started by start_tool, giving up on it after a generous time.
+child_result finish_tool(pid_t pid, const fs::path& logs) {
   child_result result;
   if (pid < 0) return result;
   int status = 0;
@@ -95,9 +101,14 @@ child_result run_tool(const fs::path& work, const fs::path& logs, const child_se
   }
   result.exited = WIFEXITED(status);
   result.status = result.exited ? WEXITSTATUS(status) : WTERMSIG(status);
-  result.console = read_file(console_path);
-  result.errors = read_file(errors_path);
+  result.console = read_file(logs / "console.txt");
+  result.errors = read_file(logs / "errors.txt");
   return result;
+}
+
+// Runs the tool in `work`, after `setup` in the child.
+child_result run_tool(const fs::path& work, const fs::path& logs, const child_setup& setup = {}) {
+  return finish_tool(start_tool(work, logs, setup), logs);
 }
 
 // A run folder `work` with the menu file in it, and a folder for the console and error texts.
@@ -135,6 +146,46 @@ std::string menu_with_many_warnings(std::string* renumbered) {
   *renumbered = menu + "[AI1]\r\n";
   menu += "[AI7]\r\n";
   return menu;
+}
+
+// The console is a pipe here, as a terminal would be: all the text, the prompt last, must have
+// reached it while the tool still waits for its line.
+TEST(renumber_process, the_prompt_reaches_the_console_before_the_wait) {
+  run_folders f;
+  write_file(f.work / menu_name, small_menu);
+  int input[2];
+  int output[2];
+  ASSERT_EQ(pipe(input), 0);
+  ASSERT_EQ(pipe(output), 0);
+  const pid_t pid = start_tool(f.work, f.logs, [input, output] {
+    dup2(input[0], 0);
+    dup2(output[1], 1);
+    for (const int end : {input[0], input[1], output[0], output[1]}) close(end);
+  });
+  close(input[0]);
+  close(output[1]);
+  const std::string expected = banner + "Not an I-group: [General]\n" + small_summary + prompt;
+  std::string shown;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (shown.size() < expected.size() && std::chrono::steady_clock::now() < give_up) {
+    pollfd readable{output[0], POLLIN, 0};
+    if (poll(&readable, 1, 100) <= 0) continue;
+    char bytes[4096];
+    const ssize_t count = read(output[0], bytes, sizeof bytes);
+    if (count <= 0) break;
+    shown.append(bytes, static_cast<std::size_t>(count));
+  }
+  EXPECT_EQ(shown, expected);
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the tool did not wait";
+  EXPECT_EQ(write(input[1], "\n", 1), 1);
+  close(input[1]);
+  const child_result r = finish_tool(pid, f.logs);
+  close(output[0]);
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.errors, "");
+  expect_small_outputs(f.work);
 }
 
 // With standard input and output closed, the files the tool opens must not take their places:
