@@ -1,57 +1,235 @@
-// The family table: an open-addressing hash index over entries that never move. A family is
-// looked up at every change of family, so the lookup is kept to a short hash and a probe or two.
+// The family table: open addressing with linear probing over 32-byte slots that hold the hash and
+// the whole entry, a prefix of up to 15 bytes included, so that finding a family usually reads
+// one cache line. The hash is SipHash-1-3 under a random key: names written to collide cannot be
+// made without the key, so the probes stay short whatever the menu file holds.
+//
+// Why a table of its own: whole runs of the tool, medians of 7 alternating rounds on a busy
+// machine, 100 MB files of 1.5 million headers in random family order (std::unordered_map<
+// std::string, ...> with this SipHash / with std::hash, against this table):
+//   1,000 families      0.24 / 0.24 s  against 0.21 s
+//   100,000 families    0.55 / 0.48 s  against 0.30 s
+//   1,000,000 families  1.28 / 1.28 s  against 0.43 s (0.43 / 0.21 = 2.0 times 1,000 families)
+//   100,000 families met twice (4 MB)  0.12 / 0.10 s  against 0.064 s
+// The large-page hint for the slots took 1,000,000 families from 0.55 s to 0.45 s (0.51 s to
+// 0.38 s with 1,000,000 of them met): every lookup there misses the caches and the TLB.
 #include "group_table.h"
 
-#include <cstring>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <random>
+#include <string>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace renumber {
+namespace detail {
 namespace {
 
-constexpr std::size_t initial_slots = 64;
+std::uint64_t rotate_left(std::uint64_t x, int bits) { return (x << bits) | (x >> (64 - bits)); }
 
-// FNV-1a over 8-byte words, finished with a multiply-shift mix: prefixes are short.
-std::uint64_t hash_of(std::string_view name) {
-  std::uint64_t hash = 0xcbf29ce484222325ULL ^ name.size();
-  const char* p = name.data();
-  std::size_t n = name.size();
-  for (; n >= 8; n -= 8, p += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    hash = (hash ^ word) * 0x100000001b3ULL;
+// Bytes as a little-endian number, whatever the machine's byte order.
+std::uint64_t little_endian(const char* bytes, std::size_t count) {
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    value |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
   }
-  std::uint64_t last = 0;
-  std::memcpy(&last, p, n);
-  hash = (hash ^ last) * 0x100000001b3ULL;
-  hash ^= hash >> 29;
-  hash *= 0xbf58476d1ce4e5b9ULL;
-  return hash ^ (hash >> 32);
+  return value;
+}
+
+template <int compression_rounds, int finalization_rounds>
+std::uint64_t siphash(sip_key key, std::string_view data) {
+  std::uint64_t v0 = key.k0 ^ 0x736f6d6570736575ULL;
+  std::uint64_t v1 = key.k1 ^ 0x646f72616e646f6dULL;
+  std::uint64_t v2 = key.k0 ^ 0x6c7967656e657261ULL;
+  std::uint64_t v3 = key.k1 ^ 0x7465646279746573ULL;
+  const auto round = [&] {
+    v0 += v1;
+    v1 = rotate_left(v1, 13);
+    v1 ^= v0;
+    v0 = rotate_left(v0, 32);
+    v2 += v3;
+    v3 = rotate_left(v3, 16);
+    v3 ^= v2;
+    v0 += v3;
+    v3 = rotate_left(v3, 21);
+    v3 ^= v0;
+    v2 += v1;
+    v1 = rotate_left(v1, 17);
+    v1 ^= v2;
+    v2 = rotate_left(v2, 32);
+  };
+  const auto compress = [&](std::uint64_t word) {
+    v3 ^= word;
+    for (int i = 0; i < compression_rounds; ++i) round();
+    v0 ^= word;
+  };
+
+  const char* p = data.data();
+  std::size_t left = data.size();
+  for (; left >= 8; left -= 8, p += 8) compress(little_endian(p, 8));
+  compress(little_endian(p, left) | (std::uint64_t{data.size()} << 56));
+  v2 ^= 0xff;
+  for (int i = 0; i < finalization_rounds; ++i) round();
+  return v0 ^ v1 ^ v2 ^ v3;
 }
 
 }  // namespace
 
-group_table::group_table() : slots_(initial_slots, nullptr) {}
+std::uint64_t siphash_1_3(sip_key key, std::string_view data) { return siphash<1, 3>(key, data); }
+std::uint64_t siphash_2_4(sip_key key, std::string_view data) { return siphash<2, 4>(key, data); }
+
+sip_key draw_key(const char* device_token) {
+  static std::atomic<std::uint64_t> keys_drawn{0};
+  std::uint64_t random_words[4] = {};
+  // The device may be missing or refuse (it throws), or, on some old Windows runtimes, repeat
+  // the same numbers in every run: what is at hand is mixed in below whatever it gives.
+  try {
+    std::optional<std::random_device> device;
+    if (device_token == nullptr) {
+      device.emplace();
+    } else {
+      device.emplace(device_token);
+    }
+    for (std::uint64_t& word : random_words) {
+      word = (std::uint64_t{(*device)()} << 32) ^ std::uint64_t{(*device)()};
+    }
+  } catch (...) {
+  }
+
+  const int on_the_stack = 0;
+  const std::uint64_t at_hand[] = {
+      static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()),
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()),
+      static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&on_the_stack)),
+      static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&keys_drawn)),
+      keys_drawn.fetch_add(1),
+  };
+  char bytes[sizeof at_hand + 1];
+  std::memcpy(bytes, at_hand, sizeof at_hand);
+  const std::string_view mixed(bytes, sizeof bytes);
+  // Keyed by the device's numbers: as unpredictable as the better of the two sources.
+  bytes[sizeof at_hand] = 0;
+  const std::uint64_t k0 = siphash_2_4(sip_key{random_words[0], random_words[1]}, mixed);
+  bytes[sizeof at_hand] = 1;
+  const std::uint64_t k1 = siphash_2_4(sip_key{random_words[2], random_words[3]}, mixed);
+  return sip_key{k0, k1};
+}
+
+void advise_large_pages(void* data, std::size_t bytes) {
+#ifdef __linux__
+  constexpr std::uintptr_t large_page = 2 * 1024 * 1024;
+  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t begin = (start + large_page - 1) & ~(large_page - 1);
+  const std::uintptr_t end = (start + bytes) & ~(large_page - 1);
+  // A hint: if it is refused, the memory works the same with small pages.
+  if (begin < end) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
+}  // namespace detail
+
+namespace {
+
+constexpr std::size_t initial_slots = 64;
+constexpr std::size_t name_block_size = 64 * 1024;
+
+// The table grows before it is more than this full.
+constexpr std::size_t max_load_numerator = 3;
+constexpr std::size_t max_load_denominator = 4;
+
+}  // namespace
+
+group_table::group_table() : key_(detail::draw_key()), slots_(initial_slots) {}
+
+std::uint64_t group_table::hash_of(std::string_view name) const {
+  return detail::siphash_1_3(key_, name) | used_bit;
+}
 
 group_entry& group_table::find_or_add(std::string_view name) {
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t slot = static_cast<std::size_t>(hash_of(name)) & mask;
-  for (; slots_[slot] != nullptr; slot = (slot + 1) & mask) {
-    if (slots_[slot]->name == name) return *slots_[slot];
+  const std::uint64_t hash = hash_of(name);
+  std::size_t mask = slots_.size() - 1;
+  std::size_t at = static_cast<std::size_t>(hash) & mask;
+  for (; slots_[at].hash != 0; at = (at + 1) & mask) {
+    if (slots_[at].hash == hash && slots_[at].entry.name == name) return slots_[at].entry;
   }
-  group_entry& added = entries_.emplace_back(group_entry{std::string(name), 0});
-  slots_[slot] = &added;
-  if (entries_.size() * 2 > slots_.size()) grow();
-  return added;
+
+  // Both may throw std::bad_alloc, and come before the entry is added: the table keeps every
+  // family it had.
+  if ((size_ + 1) * max_load_denominator > slots_.size() * max_load_numerator) {
+    grow();
+    mask = slots_.size() - 1;
+    at = static_cast<std::size_t>(hash) & mask;
+    while (slots_[at].hash != 0) at = (at + 1) & mask;
+  }
+  const family_name kept = keep_name(name);
+
+  slot& added = slots_[at];
+  added.hash = hash;
+  added.entry.name = kept;
+  added.entry.last_number = 0;
+  ++size_;
+  return added.entry;
 }
 
 void group_table::grow() {
-  std::vector<group_entry*> grown(slots_.size() * 2, nullptr);
+  std::vector<slot, detail::large_page_allocator<slot>> grown(slots_.size() * 2);
   const std::size_t mask = grown.size() - 1;
-  for (group_entry& entry : entries_) {
-    std::size_t slot = static_cast<std::size_t>(hash_of(entry.name)) & mask;
-    while (grown[slot] != nullptr) slot = (slot + 1) & mask;
-    grown[slot] = &entry;
+  for (const slot& old : slots_) {
+    if (old.hash == 0) continue;
+    std::size_t at = static_cast<std::size_t>(old.hash) & mask;
+    while (grown[at].hash != 0) at = (at + 1) & mask;
+    grown[at] = old;
   }
   slots_.swap(grown);
+}
+
+family_name group_table::keep_name(std::string_view name) {
+  family_name kept;
+  if (name.size() <= family_name::inline_capacity) {
+    std::copy(name.begin(), name.end(), kept.bytes_);
+    kept.bytes_[family_name::tag_at] = static_cast<char>(name.size());
+    return kept;
+  }
+  const std::size_t size = name.size();
+  const std::size_t record_size = sizeof size + size;
+  char* record;
+  if (record_size > name_block_size / 4) {
+    // A long name gets a block of its own, and the current block stays in use.
+    name_blocks_.push_back(std::make_unique<char[]>(record_size));
+    record = name_blocks_.back().get();
+  } else {
+    if (record_size > block_left_) {
+      name_blocks_.push_back(std::make_unique<char[]>(name_block_size));
+      block_free_ = name_blocks_.back().get();
+      block_left_ = name_block_size;
+    }
+    record = block_free_;
+    block_free_ += record_size;
+    block_left_ -= record_size;
+  }
+  std::memcpy(record, &size, sizeof size);
+  std::copy(name.begin(), name.end(), record + sizeof size);
+  std::memcpy(kept.bytes_, &record, sizeof record);
+  kept.bytes_[family_name::tag_at] = family_name::stored_apart;
+  return kept;
+}
+
+std::size_t group_table::longest_probe() const {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t longest = 0;
+  for (std::size_t at = 0; at < slots_.size(); ++at) {
+    if (slots_[at].hash == 0) continue;
+    const std::size_t home = static_cast<std::size_t>(slots_[at].hash) & mask;
+    longest = std::max(longest, ((at - home) & mask) + 1);
+  }
+  return longest;
 }
 
 }  // namespace renumber

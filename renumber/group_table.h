@@ -1,41 +1,138 @@
-// The families of I-group headers met so far, each with the last number it was given.
+// The families of I-group headers met so far, each with the last number it was given, found by
+// their group prefix through a hash whose key is drawn at random for each table.
 #pragma once
 
 #include <cstdint>
-#include <deque>
-#include <string>
+#include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 namespace renumber {
 
+// A family's group prefix as the table keeps it: a short one inside the entry, a longer one in
+// the table's own storage. Reads as a std::string_view.
+class family_name {
+ public:
+  // Returns the prefix's bytes.
+  std::string_view view() const {
+    if (bytes_[tag_at] != stored_apart) {
+      return std::string_view(bytes_, static_cast<unsigned char>(bytes_[tag_at]));
+    }
+    const char* record;
+    std::memcpy(&record, bytes_, sizeof record);
+    std::size_t size;
+    std::memcpy(&size, record, sizeof size);
+    return std::string_view(record + sizeof size, size);
+  }
+  operator std::string_view() const { return view(); }
+
+  friend bool operator==(const family_name& a, std::string_view b) { return a.view() == b; }
+  friend bool operator==(std::string_view a, const family_name& b) { return a == b.view(); }
+  friend bool operator!=(const family_name& a, std::string_view b) { return a.view() != b; }
+  friend bool operator!=(std::string_view a, const family_name& b) { return a != b.view(); }
+
+ private:
+  friend class group_table;
+  // bytes_[tag_at] holds the size of a prefix kept in bytes_; or `stored_apart`, and then bytes_
+  // begins with a pointer to a record: the prefix's size, then its bytes.
+  static constexpr std::size_t tag_at = 15;
+  static constexpr std::size_t inline_capacity = tag_at;
+  static constexpr char stored_apart = static_cast<char>(0xff);
+  alignas(8) char bytes_[16] = {};
+};
+
 // One family: its group prefix and the last group number given to one of its headers.
 struct group_entry {
-  std::string name;
+  family_name name;
   std::uint64_t last_number = 0;
 };
 
-// Families keyed by their whole group prefix, in the order in which they first appeared.
+namespace detail {
+
+// A 128-bit SipHash key.
+struct sip_key {
+  std::uint64_t k0 = 0;
+  std::uint64_t k1 = 0;
+  friend bool operator==(const sip_key& a, const sip_key& b) {
+    return a.k0 == b.k0 && a.k1 == b.k1;
+  }
+  friend bool operator!=(const sip_key& a, const sip_key& b) { return !(a == b); }
+};
+
+// Returns SipHash-1-3 of `data` under `key`: the table's hash.
+std::uint64_t siphash_1_3(sip_key key, std::string_view data);
+// Returns SipHash-2-4 of `data` under `key` (the same code with the published round counts).
+std::uint64_t siphash_2_4(sip_key key, std::string_view data);
+
+// Returns a fresh key from std::random_device, opened with `device_token` (the default device if
+// null), mixed with the clock, addresses and a count of the keys drawn so far; never throws, and
+// no two calls in one process return the same key.
+sip_key draw_key(const char* device_token = nullptr);
+
+// Asks the system to back the whole large pages within [data, data + bytes) by large pages, if it
+// has them on request (Linux); a hint only.
+void advise_large_pages(void* data, std::size_t bytes);
+
+// The standard allocator, with large pages advised for what it allocates.
+template <typename T>
+struct large_page_allocator {
+  using value_type = T;
+  large_page_allocator() = default;
+  template <typename U>
+  large_page_allocator(const large_page_allocator<U>&) {}
+  T* allocate(std::size_t count) {
+    T* data = std::allocator<T>().allocate(count);
+    advise_large_pages(data, count * sizeof(T));
+    return data;
+  }
+  void deallocate(T* data, std::size_t count) { std::allocator<T>().deallocate(data, count); }
+  friend bool operator==(const large_page_allocator&, const large_page_allocator&) { return true; }
+  friend bool operator!=(const large_page_allocator&, const large_page_allocator&) { return false; }
+};
+
+}  // namespace detail
+
+// Families keyed by their whole group prefix.
 class group_table {
  public:
+  // Creates an empty table with a key of its own.
   group_table();
   group_table(const group_table&) = delete;
   group_table& operator=(const group_table&) = delete;
 
   // Returns the family named `name`, adding it with last_number 0 if it is new. The reference
-  // stays valid for the table's lifetime.
+  // stays valid until the next call of find_or_add.
   group_entry& find_or_add(std::string_view name);
 
   // Returns the number of families met so far.
-  std::size_t size() const { return entries_.size(); }
+  std::size_t size() const { return size_; }
+
+  // Returns the key this table hashes with.
+  detail::sip_key key() const { return key_; }
+
+  // Returns the most slots that finding any one family looks at: the measure of clustering.
+  std::size_t longest_probe() const;
 
  private:
-  void grow();
+  // A used slot holds its family's hash with `used_bit` set; a free slot holds 0.
+  struct alignas(32) slot {
+    std::uint64_t hash = 0;
+    group_entry entry;
+  };
+  static constexpr std::uint64_t used_bit = std::uint64_t{1} << 63;
 
-  // A deque never moves its elements, so the slots can point into it.
-  std::deque<group_entry> entries_;
-  // Open addressing, a power of two in size and at most half full; null marks a free slot.
-  std::vector<group_entry*> slots_;
+  std::uint64_t hash_of(std::string_view name) const;
+  void grow();
+  family_name keep_name(std::string_view name);
+
+  detail::sip_key key_;
+  std::vector<slot, detail::large_page_allocator<slot>> slots_;
+  std::size_t size_ = 0;
+  // Longer prefixes, each as its size and bytes, in blocks that never move.
+  std::vector<std::unique_ptr<char[]>> name_blocks_;
+  char* block_free_ = nullptr;
+  std::size_t block_left_ = 0;
 };
 
 }  // namespace renumber
