@@ -4,14 +4,15 @@
 // made without the key, so the probes stay short whatever the menu file holds.
 //
 // Why a table of its own: whole runs of the tool, medians of 7 alternating rounds on a busy
-// machine, 100 MB files of 1.5 million headers in random family order (std::unordered_map<
-// std::string, ...> with this SipHash / with std::hash, against this table):
-//   1,000 families      0.24 / 0.24 s  against 0.21 s
-//   100,000 families    0.55 / 0.48 s  against 0.30 s
-//   1,000,000 families  1.28 / 1.28 s  against 0.43 s (0.43 / 0.21 = 2.0 times 1,000 families)
-//   100,000 families met twice (4 MB)  0.12 / 0.10 s  against 0.064 s
-// The large-page hint for the slots took 1,000,000 families from 0.55 s to 0.45 s (0.51 s to
-// 0.38 s with 1,000,000 of them met): every lookup there misses the caches and the TLB.
+// machine; 100 MB files of 1.5 million headers in random family order, every family met; for
+// std::unordered_map<std::string, ...> with this SipHash / with std::hash, and for this table:
+//   1,000 families                      0.23 / 0.24 s  against 0.20 s
+//   100,000 families                    0.68 / 0.66 s  against 0.23 s
+//   1,000,000 families                  1.36 / 1.35 s  against 0.49 s
+//   100,000 families met twice, 4 MB    0.095 / 0.108 s  against 0.057 s
+// At 1,000,000 families nearly every lookup misses the caches and the TLB; the large-page hint
+// for the slots took that file from 0.55 s to 0.45 s. Up to 7/8 full measured as fast as up to
+// 3/4 and needs less memory.
 #include "group_table.h"
 
 #include <algorithm>
@@ -141,8 +142,8 @@ constexpr std::size_t initial_slots = 64;
 constexpr std::size_t name_block_size = 64 * 1024;
 
 // The table grows before it is more than this full.
-constexpr std::size_t max_load_numerator = 3;
-constexpr std::size_t max_load_denominator = 4;
+constexpr std::size_t max_load_numerator = 7;
+constexpr std::size_t max_load_denominator = 8;
 
 }  // namespace
 

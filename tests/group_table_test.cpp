@@ -227,8 +227,8 @@ TEST(group_table, keeps_probes_short_for_names_written_to_collide) {
   group_table table;
   for (const std::string& name : names) table.find_or_add(name);
   ASSERT_EQ(table.size(), names.size());
-  // Linear probing under a random hash, at most 3/4 full: the longest probe of 100,000 names is
-  // a few dozen slots; one cluster of all of them would be 100,000.
+  // Linear probing under a random hash, here about 3/4 full: the longest probe of 100,000 names
+  // is a few hundred slots at most; one cluster of all of them would be 100,000.
   EXPECT_LT(table.longest_probe(), 1000u);
 }
 
