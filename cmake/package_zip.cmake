@@ -1,6 +1,6 @@
 # CPack's External package script for the Windows release: strips the staged renumber.exe with
 # CPACK_RENUMBER_STRIP, then zips the staged files, in the order of CPACK_RENUMBER_ZIP_FILES and
-# all stamped CPACK_RENUMBER_ZIP_TIME (UTC), into CPACK_PACKAGE_FILE_NAME.zip. CPack's own ZIP
+# all stamped CPACK_RENUMBER_ZIP_TIME (seconds since 1970), into CPACK_PACKAGE_FILE_NAME.zip. CPack's own ZIP
 # generator stores files in the order the file system lists them, with their build times, and
 # its strip step writes the time of day into the PE header: not the same bytes from one build to
 # the next.
@@ -27,11 +27,11 @@ if(CPACK_RENUMBER_STRIP)
     message(FATAL_ERROR "could not strip renumber.exe")
   endif()
 endif()
-# The zip's DOS times are local times: read them in UTC.
+# SOURCE_DATE_EPOCH sets each file's modification, access and change times alike (tar's --mtime
+# sets only the first; the zip keeps all three). The zip's DOS times are local times: UTC here.
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env TZ=UTC
-    ${CMAKE_COMMAND} -E tar cf "${zip}" --format=zip "--mtime=${CPACK_RENUMBER_ZIP_TIME}"
-    -- ${CPACK_RENUMBER_ZIP_FILES}
+  COMMAND ${CMAKE_COMMAND} -E env TZ=UTC SOURCE_DATE_EPOCH=${CPACK_RENUMBER_ZIP_TIME}
+    ${CMAKE_COMMAND} -E tar cf "${zip}" --format=zip -- ${CPACK_RENUMBER_ZIP_FILES}
   WORKING_DIRECTORY "${CPACK_TEMPORARY_DIRECTORY}"
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
