@@ -1,9 +1,9 @@
 # CPack's External package script for the Windows release: strips the staged renumber.exe with
 # CPACK_RENUMBER_STRIP, then zips the staged files, in the order of CPACK_RENUMBER_ZIP_FILES and
-# all stamped CPACK_RENUMBER_ZIP_TIME (seconds since 1970), into CPACK_PACKAGE_FILE_NAME.zip. CPack's own ZIP
-# generator stores files in the order the file system lists them, with their build times, and
-# its strip step writes the time of day into the PE header: not the same bytes from one build to
-# the next.
+# all dated CPACK_RENUMBER_ZIP_TIME (seconds since 1970), into CPACK_PACKAGE_FILE_NAME.zip.
+# CPack's own ZIP generator stores files in the order the file system lists them, with their
+# build times, and its strip step writes the time of day into the PE header: not the same bytes
+# from one build to the next.
 set(zip "${CPACK_TEMPORARY_DIRECTORY}/${CPACK_PACKAGE_FILE_NAME}.zip")
 file(REMOVE "${zip}")
 foreach(name IN LISTS CPACK_RENUMBER_ZIP_FILES)
