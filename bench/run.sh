@@ -62,8 +62,8 @@ files=(
   "mixed menu_mixed 200"
   "families_1k families 100 1000"
   "families_1m families 100 1000000"
-  "colliding colliding 30000"
-  "distinct distinct 30000"
+  "colliding colliding 100000"
+  "distinct distinct 100000"
   "long long_line 50"
   "small menu 20"
 )
@@ -262,7 +262,7 @@ summary_line "mawk script / renumber, 200 MB" mawk_menu tool_menu ">=" 20
 summary_line "all-LF / CR LF, the same lines" tool_lf tool_menu "<=" 1.3
 summary_line "mixed line ends / CR LF, the same lines" tool_mixed tool_menu "<=" 1.3
 summary_line "1,000,000 families / 1,000, 100 MB" tool_families_1m tool_families_1k "<=" 2
-summary_line "30,000 colliding names / ordinary names" tool_colliding tool_distinct "<=" 2
+summary_line "100,000 colliding names / ordinary names" tool_colliding tool_distinct "<=" 2
 if [ -z "$windows" ]; then
   summary_line "renumber.exe / floor_copy.exe, wine console" exe_console floor_exe_console "<=" 1.5
   read -r to_file _ <<<"$(ratio_of exe_file floor_exe_file)"
