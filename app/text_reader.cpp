@@ -16,20 +16,20 @@ text_reader::text_reader(byte_source& source, std::size_t block_size)
   out_of_memory_ = buffer_ == nullptr;
 }
 
-// Makes room for a whole block after the pending line. The buffer grows only for a pending line
-// longer than a block, and then by half that line or a block, whichever is more: reads never
-// fill it with more lines, and a line of any length takes few reallocations.
+// Makes room after the pending line. The buffer grows only when one line fills it, and then by
+// half or by a block, whichever is more, so that a line of any length takes few reallocations.
+// It is not grown for more lines: a read fills what the pending line leaves free, which keeps
+// the buffer at one block for ordinary files (two blocks, always, made reading the 200 MB
+// benchmark file a third slower: the kernel's copy into a larger buffer leaves the cache).
 bool text_reader::make_room() {
-  if (capacity_ - end_ >= block_size_) return true;
-  if (end_ > SIZE_MAX / 2 - block_size_) return false;
-  const std::size_t wanted =
-      end_ <= block_size_ ? 2 * block_size_ : end_ + std::max(end_ / 2, block_size_);
-  const std::size_t rounded = (wanted + block_size_ - 1) / block_size_ * block_size_;
-  char* grown = static_cast<char*>(std::realloc(buffer_.get(), rounded));
+  if (end_ < capacity_) return true;
+  const std::size_t growth = std::max(capacity_ / 2, block_size_);
+  if (capacity_ > SIZE_MAX - growth) return false;
+  char* grown = static_cast<char*>(std::realloc(buffer_.get(), capacity_ + growth));
   if (grown == nullptr) return false;
   buffer_.release();
   buffer_.reset(grown);
-  capacity_ = rounded;
+  capacity_ += growth;
   return true;
 }
 
@@ -54,7 +54,7 @@ read_status text_reader::next_lines(std::string_view& run) {
     }
     buffer = buffer_.get();
 
-    const read_result got = source_.read(buffer + end_, block_size_);
+    const read_result got = source_.read(buffer + end_, capacity_ - end_);
     if (got.failed) return read_status::failed;
     if (got.count == 0) {
       input_ended_ = true;

@@ -21,7 +21,7 @@ class text_reader {
  public:
   static constexpr std::size_t default_block_size = std::size_t{1} << 18;
 
-  // Reads from `source` in blocks of at most `block_size` bytes.
+  // Reads from `source` in blocks of `block_size` bytes (more only for a longer line).
   explicit text_reader(byte_source& source, std::size_t block_size = default_block_size);
 
   // On `lines`, sets `run` to the next one or more whole lines, line ends included as stored;
@@ -29,8 +29,8 @@ class text_reader {
   // if the source fails, or if a line is too long for the memory there is.
   read_status next_lines(std::string_view& run);
 
-  // Returns the size of the buffer: at most three times the longest line or the block size,
-  // whichever is larger.
+  // Returns the size of the buffer: at most twice the longest line or the block size, whichever
+  // is larger.
   std::size_t buffer_size() const { return capacity_; }
 
  private:

@@ -133,7 +133,7 @@ TEST(text_reader, buffer_is_bounded_by_the_longest_line_not_the_file) {
         largest = std::max(largest, reader.buffer_size());
       }
       EXPECT_EQ(read_back, c.stored);
-      EXPECT_LE(largest, 3 * std::max(c.longest_line, c.block));
+      EXPECT_LE(largest, 2 * std::max(c.longest_line, c.block));
     }
   }
 }
