@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "temp_folder.h"
+#include "tool_texts.h"
 
 namespace renumber {
 namespace {
@@ -27,15 +28,7 @@ namespace fs = std::filesystem;
 using testing::read_file;
 using testing::temp_folder;
 using testing::write_file;
-
-constexpr const char* menu_name = "menu_1024_768.ini";
-constexpr const char* renumbered_name = "menu_1024_768_ini.txt";
-constexpr const char* changes_name = "menu_1024_768_changes.txt";
-
-const std::string banner = "Vandrel renumber program for menu_1024_768.ini\n";
-const std::string prompt = "Press 'Enter' (Carriage-return) to exit.";
-const std::string stored_heading = "List of changes to 'menu_1024_768.ini' file.\r\n\r\n";
-const std::string cannot_read_menu = "Cannot read file menu_1024_768.ini.\n";
+using namespace testing;  // the file names and console texts
 
 // The menu file most cases use, and what the run makes of it.
 const std::string small_menu = "[General]\r\n[AI3]\r\nKey=1\r\n";

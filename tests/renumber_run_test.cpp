@@ -17,6 +17,7 @@
 #include "file_stream.h"
 #include "memory_stream.h"
 #include "temp_folder.h"
+#include "tool_texts.h"
 
 namespace renumber {
 namespace {
@@ -25,15 +26,7 @@ namespace fs = std::filesystem;
 using testing::read_file;
 using testing::temp_folder;
 using testing::write_file;
-
-constexpr const char* menu_name = "menu_1024_768.ini";
-constexpr const char* renumbered_name = "menu_1024_768_ini.txt";
-constexpr const char* changes_name = "menu_1024_768_changes.txt";
-
-const std::string banner = "Vandrel renumber program for menu_1024_768.ini\n";
-const std::string prompt = "Press 'Enter' (Carriage-return) to exit.";
-const std::string heading = "List of changes to 'menu_1024_768.ini' file.\n\n";
-const std::string stored_heading = "List of changes to 'menu_1024_768.ini' file.\r\n\r\n";
+using namespace testing;  // the file names and console texts
 
 struct run_output {
   int status;
