@@ -98,15 +98,6 @@ void text_writer::write_text(std::string_view text) {
   }
 }
 
-void text_writer::write_line(std::string_view line) {
-  if (!line.empty() && line.back() == stored_text::line_feed) {
-    put(line.data(), line.size() - 1);
-    put(stored_text::line_end);
-  } else {
-    put(line);
-  }
-}
-
 void text_writer::write_stored_lines(std::string_view lines) {
   const char* p = lines.data();
   const char* const end = p + lines.size();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "byte_stream.h"
+#include "stored_text.h"
 
 namespace renumber {
 
@@ -23,7 +24,15 @@ class text_writer {
 
   // The same for text known to hold no LF but, perhaps, as its last byte (one line, or part of
   // one): it needs no search. Header lines and the words of a change record are written so.
-  void write_line(std::string_view line);
+  // Inline: most of these are a few bytes, many of them words of known size.
+  void write_line(std::string_view line) {
+    if (!line.empty() && line.back() == stored_text::line_feed) {
+      put(line.data(), line.size() - 1);
+      put(stored_text::line_end);
+    } else {
+      put(line);
+    }
+  }
 
   // Writes `lines`, whole lines as the menu file stores them, storing each line end in its
   // stored form: a CR LF as it is, a lone LF as CR LF.
