@@ -3,8 +3,9 @@
 // stored bytes takes these facts from here, so changing the convention is one edit.
 //
 // Within the tool a line ends with a single LF. In the menu file a line ends with CR LF or with
-// a lone LF (a CR not followed by LF is an ordinary byte); in the outputs every line ends with
-// CR LF.
+// a lone LF, an LF without a CR right before it (a CR not followed by LF is an ordinary byte); in
+// the outputs every line ends with CR LF. So stored lines without a lone LF are already in the
+// outputs' form and are copied as they are; only a lone LF needs its CR.
 #pragma once
 
 #include <cstring>
