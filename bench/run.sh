@@ -172,6 +172,9 @@ run_timed() {
   where=$(folder "$file" "$place")
   [ "$output" = file ] && out=$where/console.txt
   # shellcheck disable=SC2086 # the command is words
+  # The writing back of what the command before wrote is not this command's cost: without this,
+  # a small run after a large one was timed up to twice as long as the same run after a small one.
+  sync
   if [ "$2" = time ]; then
     seconds "$where" "$out" $command >>"$data/$label.times"
   else
