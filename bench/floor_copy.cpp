@@ -1,8 +1,8 @@
 // The benchmark's floor: the least a program must do to give renumber's results, and nothing
 // more. Run in the menu file's folder, it opens menu_1024_768.ini, creates or empties
-// menu_1024_768_ini.txt and menu_1024_768_changes.txt (opened as renumber opens them: C runtime
-// files without their own buffer), copies the menu in 256 KiB blocks into the renumbered file
-// and writes CHANGE_BYTES bytes to the change list, in 256 KiB writes spread over the pass as
+// menu_1024_768_ini.txt and menu_1024_768_changes.txt (C runtime files without their own
+// buffer, so every write is one system call), copies the menu in 256 KiB blocks into the renumbered
+// file and writes CHANGE_BYTES bytes to the change list, in 256 KiB writes spread over the pass as
 // a change list buffer fills. It prints nothing.
 //
 //   floor_copy CHANGE_BYTES
