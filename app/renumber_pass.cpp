@@ -26,6 +26,17 @@ pass_result renumber_pass(text_reader& menu, header_renumberer& renumberer, text
   while ((status = menu.next_lines(run)) == read_status::lines) {
     const char* const end = run.data() + run.size();
     const char* unwritten = run.data();  // bytes from here on are still to be written
+    // One search of the whole run tells whether its lines are all in stored form already, as in
+    // most files: then the lines between headers need no search of their own (callgrind, a 20 MB
+    // file whose every header is renumbered: 156 million instructions down to 150).
+    const bool stored_as_written = find_lone_line_feed(run.data(), end) == end;
+    const auto write_lines = [&](const char* from, const char* to) {
+      if (stored_as_written) {
+        renumbered.write_stored(as_view(from, to));
+      } else {
+        renumbered.write_stored_lines(as_view(from, to));
+      }
+    };
     for (const char* line = find_header_start(unwritten, end); line != end;
          line = find_header_start(line, end)) {
       const char* const lf = find_byte(line, end, stored_text::line_feed);
@@ -33,14 +44,14 @@ pass_result renumber_pass(text_reader& menu, header_renumberer& renumberer, text
       const std::string_view read = stored_text::as_read(as_view(line, next), scratch);
       const std::string_view text = renumberer.renumber_piece(read);
       if (text.data() != read.data()) {  // the renumberer returns an unchanged line itself
-        renumbered.write_stored_lines(as_view(unwritten, line));
+        write_lines(unwritten, line);
         renumbered.write_line(text);  // a header line: its LF, if any, is its last byte
         write_change_record(changes, read, text);
         unwritten = next;
       }
       line = next;
     }
-    renumbered.write_stored_lines(as_view(unwritten, end));
+    write_lines(unwritten, end);
     if (!renumbered.ok()) return pass_result::renumbered_write_failed;
     if (!changes.ok()) return pass_result::changes_write_failed;
   }

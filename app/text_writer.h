@@ -38,6 +38,9 @@ class text_writer {
   // stored form: a CR LF as it is, a lone LF as CR LF.
   void write_stored_lines(std::string_view lines);
 
+  // The same for lines known to hold no lone LF, which are written as they are.
+  void write_stored(std::string_view lines) { put(lines); }
+
   // Hands everything buffered to the sink; returns false if this or any earlier write failed.
   bool flush();
 
