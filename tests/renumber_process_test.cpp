@@ -202,74 +202,68 @@ void expect_many_warnings_outputs(const fs::path& work, const std::string& menu,
             stored_heading + "Original value [AI7]\r\n New Value [AI1]\r\n\r\n");
 }
 
-TEST(renumber_process, closed_standard_input_and_output_do_not_become_files) {
-  run_folders f;
-  std::string renumbered;
-  const std::string menu = menu_with_many_warnings(&renumbered);
-  write_file(f.work / menu_name, menu);
-  const child_result r = run_tool(f.work, f.logs, [] {
-    close(0);
-    close(1);
-  });
-  EXPECT_FALSE(r.hung);
-  EXPECT_TRUE(r.exited);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.errors, "");
-  expect_many_warnings_outputs(f.work, menu, renumbered);
-}
+// Surroundings of the console that must never stop or spoil the files: the tool runs on a menu
+// whose warnings are more than any buffer holds, over a good renumbered file from before.
+struct console_case {
+  const char* name;
+  void (*setup)();  // in the child, before the exec: only async-signal-safe calls
+  int status;       // 1 where the console could not be written
+};
 
-TEST(renumber_process, all_three_standard_descriptors_closed) {
-  run_folders f;
-  std::string renumbered;
-  const std::string menu = menu_with_many_warnings(&renumbered);
-  write_file(f.work / menu_name, menu);
-  const child_result r = run_tool(f.work, f.logs, [] {
-    close(0);
-    close(1);
-    close(2);
-  });
-  EXPECT_FALSE(r.hung);
-  EXPECT_TRUE(r.exited);
-  EXPECT_EQ(r.status, 0);
-  expect_many_warnings_outputs(f.work, menu, renumbered);
-}
+void PrintTo(const console_case& c, std::ostream* os) { *os << c.name; }
 
-TEST(renumber_process, a_console_whose_reader_has_gone_does_not_stop_the_files) {
+const console_case console_cases[] = {
+    // The files the tool opens must not take the places of closed standard descriptors.
+    {"closed_standard_input_and_output_do_not_become_files",
+     [] {
+       close(0);
+       close(1);
+     },
+     0},
+    {"all_three_standard_descriptors_closed",
+     [] {
+       close(0);
+       close(1);
+       close(2);
+     },
+     0},
+    {"a_console_whose_reader_has_gone_does_not_stop_the_files",
+     [] {
+       int pipe_ends[2];
+       if (pipe(pipe_ends) != 0) _exit(122);
+       close(pipe_ends[0]);  // the reader is gone before the tool writes anything
+       dup2(pipe_ends[1], 1);
+       close(pipe_ends[1]);
+     },
+     1},
+    {"a_full_disk_under_the_console_does_not_stop_the_files",
+     [] {
+       const int full = open("/dev/full", O_WRONLY);
+       dup2(full, 1);
+       close(full);
+     },
+     1},
+};
+
+class console_surroundings_test : public ::testing::TestWithParam<console_case> {};
+
+TEST_P(console_surroundings_test, leave_the_files_right) {
+  const console_case& c = GetParam();
   run_folders f;
   std::string renumbered;
   const std::string menu = menu_with_many_warnings(&renumbered);
   write_file(f.work / menu_name, menu);
   write_file(f.work / renumbered_name, "a previous good file");
-  int pipe_ends[2];
-  ASSERT_EQ(pipe(pipe_ends), 0);
-  close(pipe_ends[0]);  // the reader is gone before the tool writes anything
-  const int writer = pipe_ends[1];
-  const child_result r = run_tool(f.work, f.logs, [writer] {
-    dup2(writer, 1);
-    close(writer);
-  });
-  close(writer);
+  const child_result r = run_tool(f.work, f.logs, c.setup);
+  EXPECT_FALSE(r.hung);
   EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, c.status);
   EXPECT_EQ(r.errors, "");
   expect_many_warnings_outputs(f.work, menu, renumbered);
 }
 
-TEST(renumber_process, a_full_disk_under_the_console_does_not_stop_the_files) {
-  run_folders f;
-  std::string renumbered;
-  const std::string menu = menu_with_many_warnings(&renumbered);
-  write_file(f.work / menu_name, menu);
-  const child_result r = run_tool(f.work, f.logs, [] {
-    const int full = open("/dev/full", O_WRONLY);
-    dup2(full, 1);
-    close(full);
-  });
-  EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.errors, "");
-  expect_many_warnings_outputs(f.work, menu, renumbered);
-}
+INSTANTIATE_TEST_SUITE_P(cases, console_surroundings_test, ::testing::ValuesIn(console_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(renumber_process, a_console_text_shorter_than_the_buffer_on_a_full_disk_still_fails) {
   run_folders f;
