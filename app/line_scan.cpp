@@ -4,9 +4,6 @@
 // a header's first byte right after an LF.
 #include "line_scan.h"
 
-#include <cstdint>
-#include <cstring>
-
 #include "header_renumberer.h"
 #include "stored_text.h"
 #include "vector_bytes.h"
@@ -36,29 +33,6 @@ const char* byte_bytewise(const char* p, const char* end, char wanted) {
 #ifdef RENUMBER_HAVE_SSE2
 using namespace vector_bytes;
 
-std::uint64_t load_word(const char* p) {
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  return word;
-}
-
-// Returns `word` with the high bit set in each byte equal to `wanted`: exactly so in the lowest
-// such byte; a byte above it may be marked wrongly.
-std::uint64_t matching_bytes(std::uint64_t word, char wanted) {
-  constexpr std::uint64_t ones = 0x0101010101010101ULL;
-  const std::uint64_t x = word ^ (ones * static_cast<unsigned char>(wanted));
-  return (x - ones) & ~x & (ones << 7);
-}
-
-unsigned lowest_byte_index(std::uint64_t marks) {
-#if defined(_MSC_VER) && !defined(__clang__)
-  unsigned long index;
-  _BitScanForward64(&index, marks);
-  return static_cast<unsigned>(index) / 8;
-#else
-  return static_cast<unsigned>(__builtin_ctzll(marks)) / 8;
-#endif
-}
 #endif
 
 }  // namespace
@@ -132,15 +106,6 @@ const char* find_byte(const char* begin, const char* end, char wanted, scan_meth
     // The last block ends at the end: the bytes it shares with the one before held no match.
     const unsigned found = mask_of(_mm_cmpeq_epi8(load(end - 16), target));
     return found != 0 ? end - 16 + lowest_bit_index(found) : end;
-  }
-  if (method == scan_method::sse2 && end - p >= 8) {
-    // A short text, as write_text sees many: two words that may overlap. The byte order of a
-    // word is x86's, the only kind of machine this branch is built for.
-    if (const std::uint64_t marks = matching_bytes(load_word(p), wanted)) {
-      return p + lowest_byte_index(marks);
-    }
-    const std::uint64_t marks = matching_bytes(load_word(end - 8), wanted);
-    return marks != 0 ? end - 8 + lowest_byte_index(marks) : end;
   }
 #else
   (void)method;
