@@ -70,15 +70,15 @@ read_status text_reader::next_lines(std::string_view& run) {
     end_ = static_cast<std::size_t>(fresh_end - buffer);
 
     // Only the fresh bytes can hold a line end: the pending line had none. The vector search
-    // passes over a block of a long line at once; the last LF is then near the end.
-    if (find_byte(fresh, fresh_end, stored_text::line_feed) == fresh_end) continue;
-    for (const char* p = fresh_end; p > fresh; --p) {
-      if (p[-1] == stored_text::line_feed) {
-        run = {buffer, static_cast<std::size_t>(p - buffer)};
-        pending_begin_ = run.size();
-        return read_status::lines;
-      }
-    }
+    // passes over a block of a long line at once; the last LF is then found from the end, never
+    // further back than the first.
+    const char* const first_lf = find_byte(fresh, fresh_end, stored_text::line_feed);
+    if (first_lf == fresh_end) continue;
+    const char* lines_end = fresh_end;
+    while (lines_end[-1] != stored_text::line_feed) --lines_end;
+    run = {buffer, static_cast<std::size_t>(lines_end - buffer)};
+    pending_begin_ = run.size();
+    return read_status::lines;
   }
 }
 
