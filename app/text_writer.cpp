@@ -101,14 +101,6 @@ void text_writer::write_text(std::string_view text) {
 void text_writer::write_stored_lines(std::string_view lines) {
   const char* p = lines.data();
   const char* const end = p + lines.size();
-  // Lines stored with CR LF, the most common kind, are stored as they are: a search for the
-  // first lone LF, then a plain copy, takes half the instructions of the converting copy
-  // (callgrind, the benchmark's 20 MB file: 18 million instructions down to 13.5).
-  const char* const first_lone = find_lone_line_feed(p, end);
-  put(p, static_cast<std::size_t>(first_lone - p));
-  if (first_lone == end) return;
-  put(stored_text::line_end);
-  p = first_lone + 1;
   constexpr std::size_t least_input = 64;
   if (buffer_.size() >= 2 * least_input + copy_slack) {
     // Straight into the buffer, in pieces that fit, each ending at a line end, so that the next
