@@ -86,16 +86,22 @@ char* copy_stored_lines(const char* p, const char* end, char* out) {
 text_writer::text_writer(byte_sink& sink, std::size_t buffer_size)
     : sink_(sink), buffer_(buffer_size > 0 ? buffer_size : 1) {}
 
-void text_writer::write_text(std::string_view text) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
+template <typename line_feed_search>
+void text_writer::put_lines(const char* p, const char* end, line_feed_search next_line_feed) {
   for (;;) {
-    const char* const lf = find_byte(p, end, stored_text::line_feed);
+    const char* const lf = next_line_feed(p, end);
     put(p, static_cast<std::size_t>(lf - p));
     if (lf == end) return;
     put(stored_text::line_end);
     p = lf + 1;
   }
+}
+
+void text_writer::write_text(std::string_view text) {
+  const char* const begin = text.data();
+  put_lines(begin, begin + text.size(), [](const char* line, const char* end) {
+    return find_byte(line, end, stored_text::line_feed);
+  });
 }
 
 void text_writer::write_stored_lines(std::string_view lines) {
@@ -123,14 +129,10 @@ void text_writer::write_stored_lines(std::string_view lines) {
       p = piece_end;
     }
   }
-  while (p < end) {
-    // Each search starts a line: the run starts one, and so does the byte after an LF.
-    const char* const lf = find_lone_line_feed(p, end);
-    put(p, static_cast<std::size_t>(lf - p));
-    if (lf == end) return;
-    put(stored_text::line_end);
-    p = lf + 1;
-  }
+  // Each search starts a line: the run starts one, and so does the byte after an LF.
+  put_lines(p, end, [](const char* line, const char* lines_end) {
+    return find_lone_line_feed(line, lines_end);
+  });
 }
 
 bool text_writer::flush() {

@@ -59,6 +59,9 @@ class text_writer {
   }
   void put(std::string_view bytes) { put(bytes.data(), bytes.size()); }
   void put_slowly(const char* data, std::size_t size);
+  // Puts [p, end) with each LF that `next_line_feed(from, end)` finds stored as a line end.
+  template <typename line_feed_search>
+  void put_lines(const char* p, const char* end, line_feed_search next_line_feed);
 
   byte_sink& sink_;
   std::vector<char> buffer_;
