@@ -12,8 +12,6 @@
 #include <windows.h>
 #else
 #include <unistd.h>
-
-#include <cerrno>
 #endif
 
 namespace renumber {
@@ -24,27 +22,6 @@ constexpr bool stores_crlf = true;  // the console's own line end there
 #else
 constexpr bool stores_crlf = false;
 #endif
-
-// Writes all of `data` to `output`; returns false if that failed.
-bool write_all(file_handle output, const char* data, std::size_t size) {
-  while (size > 0) {
-#ifdef _WIN32
-    DWORD count = 0;
-    if (output == nullptr || output == INVALID_HANDLE_VALUE ||
-        !WriteFile(static_cast<HANDLE>(output), data, static_cast<DWORD>(size), &count, nullptr) ||
-        count == 0) {
-      return false;
-    }
-#else
-    const ssize_t count = ::write(output, data, size);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return false;
-#endif
-    data += count;
-    size -= static_cast<std::size_t>(count);
-  }
-  return true;
-}
 
 }  // namespace
 

@@ -129,10 +129,11 @@ std::unique_ptr<output_file> output_file::open(const std::filesystem::path& path
   return std::unique_ptr<output_file>(new output_file(handle, identity));
 }
 
-bool output_file::write(const char* data, std::size_t size) {
+bool write_all(file_handle handle, const char* data, std::size_t size) {
+  if (handle == nullptr || as_handle(handle) == INVALID_HANDLE_VALUE) return false;
   while (size > 0) {
     DWORD count = 0;
-    if (!WriteFile(as_handle(handle_), data, static_cast<DWORD>(std::min(size, largest_transfer)),
+    if (!WriteFile(as_handle(handle), data, static_cast<DWORD>(std::min(size, largest_transfer)),
                    &count, nullptr) ||
         count == 0) {
       return false;
@@ -141,6 +142,10 @@ bool output_file::write(const char* data, std::size_t size) {
     size -= count;
   }
   return true;
+}
+
+bool output_file::write(const char* data, std::size_t size) {
+  return write_all(handle_, data, size);
 }
 
 bool output_file::close() {
@@ -190,15 +195,19 @@ std::unique_ptr<output_file> output_file::open(const std::filesystem::path& path
   return std::unique_ptr<output_file>(new output_file(descriptor, identity_of(status)));
 }
 
-bool output_file::write(const char* data, std::size_t size) {
+bool write_all(file_handle handle, const char* data, std::size_t size) {
   while (size > 0) {
-    const ssize_t count = ::write(handle_, data, std::min(size, largest_transfer));
+    const ssize_t count = ::write(handle, data, std::min(size, largest_transfer));
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) return false;
     data += count;
     size -= static_cast<std::size_t>(count);
   }
   return true;
+}
+
+bool output_file::write(const char* data, std::size_t size) {
+  return write_all(handle_, data, size);
 }
 
 bool output_file::close() {

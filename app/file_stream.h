@@ -18,6 +18,10 @@ using file_handle = void*;  // a HANDLE
 using file_handle = int;  // a descriptor
 #endif
 
+// Writes all `size` bytes of `data` to `handle`; returns false if that failed or the handle is
+// not one (a process without standard output on Windows).
+bool write_all(file_handle handle, const char* data, std::size_t size);
+
 // Which file an open handle leads to, whatever name it was opened by.
 struct file_identity {
   std::uint64_t device = 0;
