@@ -1,7 +1,8 @@
 // The family table: open addressing with linear probing over 32-byte slots that hold the hash and
 // the whole entry, a prefix of up to 15 bytes included, so that finding a family usually reads
 // one cache line. The hash is SipHash-1-3 under a random key: names written to collide cannot be
-// made without the key, so the probes stay short whatever the menu file holds.
+// made without the key, so the probes stay short whatever the menu file holds. In front of it, a
+// small cache of recent families under a cheap hash spares most lookups the keyed hash.
 //
 // Why a table of its own: whole runs of the tool, medians of 7 alternating rounds on a busy
 // machine; 100 MB files of 1.5 million headers in random family order, every family met; for
@@ -41,6 +42,31 @@ std::uint64_t little_endian(const char* bytes, std::size_t count) {
   return value;
 }
 
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ || defined(_M_X64) || \
+    defined(_M_IX86) || defined(_M_ARM64)
+constexpr bool loads_little_endian = true;
+#else
+constexpr bool loads_little_endian = false;
+#endif
+
+// The same for the words of a hash input, which a little-endian machine loads at once (callgrind,
+// the benchmark's prefixes of 10 to 15 bytes: 209 instructions a hash byte by byte, 125 so).
+// little_endian_tail() takes the last `count` bytes of `whole`, under a word, in one load too
+// when `whole` holds a word.
+std::uint64_t little_endian_word(const char* bytes) {
+  if (!loads_little_endian) return little_endian(bytes, 8);
+  std::uint64_t value;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
+}
+std::uint64_t little_endian_tail(std::string_view whole, std::size_t count) {
+  if (!loads_little_endian || whole.size() < 8) {
+    return little_endian(whole.data() + whole.size() - count, count);
+  }
+  if (count == 0) return 0;
+  return little_endian_word(whole.data() + whole.size() - 8) >> (8 * (8 - count));
+}
+
 template <int compression_rounds, int finalization_rounds>
 std::uint64_t siphash(sip_key key, std::string_view data) {
   std::uint64_t v0 = key.k0 ^ 0x736f6d6570736575ULL;
@@ -71,8 +97,8 @@ std::uint64_t siphash(sip_key key, std::string_view data) {
 
   const char* p = data.data();
   std::size_t left = data.size();
-  for (; left >= 8; left -= 8, p += 8) compress(little_endian(p, 8));
-  compress(little_endian(p, left) | (std::uint64_t{data.size()} << 56));
+  for (; left >= 8; left -= 8, p += 8) compress(little_endian_word(p));
+  compress(little_endian_tail(data, left) | (std::uint64_t{data.size()} << 56));
   v2 ^= 0xff;
   for (int i = 0; i < finalization_rounds; ++i) round();
   return v0 ^ v1 ^ v2 ^ v3;
@@ -153,12 +179,29 @@ std::uint64_t group_table::hash_of(std::string_view name) const {
   return detail::siphash_1_3(key_, name) | used_bit;
 }
 
+std::size_t group_table::recent_index(std::string_view name) {
+  if (name.empty()) return 0;
+  // The size and the bytes that most often tell two families apart: the first after the "[",
+  // the middle one and the last.
+  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(name[at]); };
+  const std::size_t size = name.size();
+  const std::uint32_t mixed = static_cast<std::uint32_t>(size) * 0x01000193U ^
+                              byte(size > 1 ? 1 : 0) << 16 ^ byte(size / 2) << 8 ^ byte(size - 1);
+  return (mixed * 0x9e3779b1U) >> 24;  // the top 8 bits: one of 256
+}
+
 group_entry& group_table::find_or_add(std::string_view name) {
+  std::size_t& recent = recent_slots_[recent_index(name)];
+  if (recent != 0 && slots_[recent - 1].entry.name == name) return slots_[recent - 1].entry;
+
   const std::uint64_t hash = hash_of(name);
   std::size_t mask = slots_.size() - 1;
   std::size_t at = static_cast<std::size_t>(hash) & mask;
   for (; slots_[at].hash != 0; at = (at + 1) & mask) {
-    if (slots_[at].hash == hash && slots_[at].entry.name == name) return slots_[at].entry;
+    if (slots_[at].hash == hash && slots_[at].entry.name == name) {
+      recent = at + 1;
+      return slots_[at].entry;
+    }
   }
 
   // Both may throw std::bad_alloc, and come before the entry is added: the table keeps every
@@ -176,6 +219,7 @@ group_entry& group_table::find_or_add(std::string_view name) {
   added.entry.name = kept;
   added.entry.last_number = 0;
   ++size_;
+  recent = at + 1;
   return added.entry;
 }
 
@@ -189,6 +233,7 @@ void group_table::grow() {
     grown[at] = old;
   }
   slots_.swap(grown);
+  recent_slots_.fill(0);
 }
 
 family_name group_table::keep_name(std::string_view name) {
