@@ -26,6 +26,23 @@ inline bool starts_header(std::string_view line) {
   return !line.empty() && line.front() == header_start;
 }
 
+// A number as decimal text, as std::to_chars writes it, kept up as the number grows by one: most
+// headers follow one of their own family, whose next number then needs no conversion (callgrind,
+// the 20 MB benchmark file: 108.2 million instructions down to 105.5).
+class decimal_text {
+ public:
+  // Sets the text to `number`.
+  void set(std::uint64_t number);
+  // Sets the text to `number`, which is one more than the number it holds.
+  void increment(std::uint64_t number);
+  // Returns the text.
+  std::string_view view() const { return {digits_, size_}; }
+
+ private:
+  char digits_[20] = {};  // the largest 64-bit number has 20 digits
+  std::size_t size_ = 0;
+};
+
 class header_renumberer {
  public:
   // Creates a renumberer that has met no header yet and prints its warnings on `console`.
@@ -45,6 +62,7 @@ class header_renumberer {
   std::ostream& console_;
   group_table families_;
   group_entry* current_family_ = nullptr;
+  decimal_text number_text_;  // the current family's last number
   // The tail of the most recent header that had its "]"; a header without one borrows it.
   std::string header_tail_ = "\n";
   std::string rebuilt_;

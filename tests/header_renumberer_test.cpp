@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -119,6 +121,42 @@ TEST(header_renumberer, many_families_each_keep_their_own_count) {
     }
   }
   EXPECT_EQ(console.str(), "");
+}
+
+TEST(header_renumberer, counts_stay_right_through_carries_and_changes_of_family) {
+  // Runs of one family of every length up to 120, across the carries from 9 to 10 and on, with
+  // another family between the runs.
+  std::ostringstream console;
+  header_renumberer renumberer(console);
+  std::uint64_t panels = 0;
+  std::uint64_t buttons = 0;
+  for (int run = 1; run <= 120; ++run) {
+    for (int i = 0; i < run; ++i) {
+      ASSERT_EQ(renumberer.renumber_piece("[PanelI]\n"),
+                "[PanelI" + std::to_string(++panels) + "]\n");
+    }
+    ASSERT_EQ(renumberer.renumber_piece("[ButtonI7]\n"),
+              "[ButtonI" + std::to_string(++buttons) + "]\n");
+  }
+}
+
+TEST(decimal_text, reads_as_to_chars_writes_each_number) {
+  decimal_text text;
+  text.set(0);
+  EXPECT_EQ(text.view(), "0");
+  for (std::uint64_t number = 1; number <= 200000; ++number) {
+    text.increment(number);
+    ASSERT_EQ(text.view(), std::to_string(number));
+  }
+  const std::uint64_t largest = std::numeric_limits<std::uint64_t>::max();
+  text.set(largest - 1);
+  text.increment(largest);
+  EXPECT_EQ(text.view(), "18446744073709551615");
+  text.increment(0);  // one more starts the count over, as the number does
+  EXPECT_EQ(text.view(), "0");
+  text.set(999999999999999999);
+  text.increment(1000000000000000000);
+  EXPECT_EQ(text.view(), "1000000000000000000");
 }
 
 TEST(header_renumberer, long_prefixes_are_told_apart_by_their_whole_text) {
