@@ -56,7 +56,13 @@ void background_sink::write_in_background() {
     if (!busy_) return;
     // Nothing else touches the buffer handed over until `busy_` is cleared.
     lock.unlock();
-    const bool written = target_.write(handed_over_.data(), handed_over_size_);
+    bool written = false;
+    try {
+      written = target_.write(handed_over_.data(), handed_over_size_);
+    } catch (...) {
+      // A sink that throws has failed to write; the exception cannot cross to the caller's
+      // thread, and would end the process if it left this one.
+    }
     lock.lock();
     if (!written) failed_ = true;
     busy_ = false;
