@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,18 @@ TEST(background_sink, a_failure_in_the_last_write_fails_the_close) {
   EXPECT_TRUE(writer.flush());  // handed over: the failure is not known yet
   EXPECT_FALSE(sink.close());
   EXPECT_TRUE(target.bytes.empty());
+}
+
+TEST(background_sink, a_target_that_throws_has_failed_to_write) {
+  class throwing_sink final : public byte_sink {
+   public:
+    bool write(const char*, std::size_t) override { throw std::bad_alloc(); }
+    bool close() override { return true; }
+  } target;
+  background_sink sink(target);
+  std::vector<char> buffer = buffer_of("bytes");
+  EXPECT_TRUE(sink.write_buffer(buffer, 5));  // thrown on the writer's thread, and caught there
+  EXPECT_FALSE(sink.close());
 }
 
 TEST(background_sink, reports_the_targets_failed_close) {
