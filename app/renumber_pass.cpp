@@ -37,19 +37,31 @@ pass_result renumber_pass(text_reader& menu, header_renumberer& renumberer, text
         renumbered.write_stored_lines(as_view(from, to));
       }
     };
-    for (const char* line = find_header_start(unwritten, end); line != end;
-         line = find_header_start(line, end)) {
+    const auto after_line = [end](const char* line) {  // the next line's start, or `end`
       const char* const lf = find_byte(line, end, stored_text::line_feed);
-      const char* const next = lf == end ? end : lf + 1;
-      const std::string_view read = stored_text::as_read(as_view(line, next), scratch);
+      return lf == end ? end : lf + 1;
+    };
+    const char* line = find_header_start(unwritten, end);
+    const char* line_stop = line == end ? end : after_line(line);
+    while (line != end) {
+      // The header after this one is found first, so that the renumberer can start loading
+      // what it needs for that one while it renumbers this one (100 MB, 1,000,000 families:
+      // 0.75 of the time, 11 paired runs; the 20 MB benchmark file: 1.7% more instructions).
+      // One search of each line for its end serves both turns.
+      const char* const following = find_header_start(line_stop, end);
+      const char* const following_stop = following == end ? end : after_line(following);
+      if (following != end) renumberer.expect(as_view(following, following_stop));
+
+      const std::string_view read = stored_text::as_read(as_view(line, line_stop), scratch);
       const std::string_view text = renumberer.renumber_piece(read);
       if (text.data() != read.data()) {  // the renumberer returns an unchanged line itself
         write_lines(unwritten, line);
         renumbered.write_line(text);  // a header line: its LF, if any, is its last byte
         write_change_record(changes, read, text);
-        unwritten = next;
+        unwritten = line_stop;
       }
-      line = next;
+      line = following;
+      line_stop = following_stop;
     }
     write_lines(unwritten, end);
     if (!renumbered.ok()) return pass_result::renumbered_write_failed;

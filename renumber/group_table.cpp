@@ -26,6 +26,9 @@
 #ifdef __linux__
 #include <sys/mman.h>
 #endif
+#if !defined(__GNUC__) && !defined(__clang__) && (defined(_M_X64) || defined(_M_IX86))
+#include <xmmintrin.h>
+#endif
 
 namespace renumber {
 namespace detail {
@@ -190,6 +193,17 @@ std::size_t group_table::recent_index(std::string_view name) {
   return (mixed * 0x9e3779b1U) >> 24;  // the top 8 bits: one of 256
 }
 
+void group_table::prefetch(std::string_view name) const {
+  const slot* const first = &slots_[static_cast<std::size_t>(hash_of(name)) & (slots_.size() - 1)];
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(first);
+#elif defined(_M_X64) || defined(_M_IX86)
+  _mm_prefetch(reinterpret_cast<const char*>(first), _MM_HINT_T0);
+#else
+  (void)first;
+#endif
+}
+
 group_entry& group_table::find_or_add(std::string_view name) {
   std::size_t& recent = recent_slots_[recent_index(name)];
   if (recent != 0 && slots_[recent - 1].entry.name == name) return slots_[recent - 1].entry;
@@ -233,6 +247,7 @@ void group_table::grow() {
     grown[at] = old;
   }
   slots_.swap(grown);
+  is_large_ = slots_.size() >= large_table_slots;
   recent_slots_.fill(0);
 }
 

@@ -106,6 +106,14 @@ class group_table {
   // stays valid until the next call of find_or_add.
   group_entry& find_or_add(std::string_view name);
 
+  // Returns true once the table is too large to stay in the processor's caches: then a lookup
+  // usually waits for memory, and prefetch() pays.
+  bool is_large() const { return is_large_; }
+
+  // Starts loading the slot where finding `name` begins, so that a find_or_add(name) soon after
+  // waits less for memory. Changes nothing.
+  void prefetch(std::string_view name) const;
+
   // Returns the number of families met so far.
   std::size_t size() const { return size_; }
 
@@ -122,6 +130,7 @@ class group_table {
     group_entry entry;
   };
   static constexpr std::uint64_t used_bit = std::uint64_t{1} << 63;
+  static constexpr std::size_t large_table_slots = std::size_t{1} << 16;  // 2 MiB of slots
 
   std::uint64_t hash_of(std::string_view name) const;
   static std::size_t recent_index(std::string_view name);
@@ -137,6 +146,7 @@ class group_table {
   // instructions in all down to 109.1.)
   std::array<std::size_t, 256> recent_slots_{};
   std::size_t size_ = 0;
+  bool is_large_ = false;  // set as the table grows to `large_table_slots`
   // Longer prefixes, each as its size and bytes, in blocks that never move.
   std::vector<std::unique_ptr<char[]>> name_blocks_;
   char* block_free_ = nullptr;

@@ -39,6 +39,15 @@ void decimal_text::increment(std::uint64_t number) {
 
 header_renumberer::header_renumberer(std::ostream& console) : console_(console) {}
 
+void header_renumberer::prefetch_family(std::string_view line) {
+  if (!starts_header(line)) return;
+  const std::size_t letter = line.find(number_letter);
+  if (letter == std::string_view::npos) return;
+  const std::string_view prefix = line.substr(0, letter);
+  if (current_family_ != nullptr && current_family_->name == prefix) return;
+  families_.prefetch(prefix);
+}
+
 std::string_view header_renumberer::renumber_piece(std::string_view line) {
   if (!starts_header(line)) return line;
 

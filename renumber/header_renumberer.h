@@ -55,10 +55,20 @@ class header_renumberer {
   // Prints a warning for an un-numbered group or a header without its closing "]".
   std::string_view renumber_piece(std::string_view line);
 
+  // Hints that `line` is the next line to be renumbered after this one, so that renumbering it
+  // may wait less for memory. Only the text before its "I" is looked at, so its line end may be
+  // in any form. Changes nothing that renumber_piece() returns or prints.
+  void expect(std::string_view line) {
+    // A small table stays in the cache, and its lookups do not wait.
+    if (families_.is_large()) prefetch_family(line);
+  }
+
   // Returns the number of un-numbered groups (lines "[..." without an "I") met so far.
   std::uint64_t unnumbered_count() const { return unnumbered_count_; }
 
  private:
+  void prefetch_family(std::string_view line);
+
   std::ostream& console_;
   group_table families_;
   group_entry* current_family_ = nullptr;

@@ -140,6 +140,35 @@ TEST(header_renumberer, counts_stay_right_through_carries_and_changes_of_family)
   }
 }
 
+TEST(header_renumberer, expecting_a_line_changes_nothing) {
+  // Enough families for the table to be large, where expect() starts loading; and lines of
+  // every kind to expect: headers old and new, in each line-end form, without an "I" or "]",
+  // and lines that are no header.
+  std::vector<std::string> lines;
+  for (int family = 0; family < 70000; ++family) {
+    lines.push_back("[F" + std::to_string(family) + "I9]\n");
+  }
+  for (int family = 0; family < 70000; family += 3) {
+    lines.push_back("[F" + std::to_string(family) + "I]\r\n");
+    lines.push_back("[F" + std::to_string(family + 1) + "I2");
+    lines.push_back("Key=[F" + std::to_string(family) + "I1]\n");
+    lines.push_back("[General]\n");
+    lines.push_back("[\nI5]\n");
+  }
+  std::ostringstream plain_console;
+  std::ostringstream expecting_console;
+  header_renumberer plain(plain_console);
+  header_renumberer expecting(expecting_console);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string from_plain(plain.renumber_piece(lines[i]));
+    if (i + 1 < lines.size()) expecting.expect(lines[i + 1]);
+    expecting.expect(lines[(i * 7919) % lines.size()]);  // and a line that does not come next
+    ASSERT_EQ(expecting.renumber_piece(lines[i]), from_plain) << "line " << i;
+  }
+  EXPECT_EQ(expecting_console.str(), plain_console.str());
+  EXPECT_EQ(expecting.unnumbered_count(), plain.unnumbered_count());
+}
+
 TEST(decimal_text, reads_as_to_chars_writes_each_number) {
   decimal_text text;
   text.set(0);
