@@ -140,10 +140,10 @@ class group_table {
   detail::sip_key key_;
   std::vector<slot, detail::large_page_allocator<slot>> slots_;
   // For each value of a cheap hash of the name, the slot of the last family found with it, plus
-  // one (0 for none): a family found there needs no keyed hash. Names that share a value only
-  // push each other out, so whatever the names, a lookup costs one comparison more at worst.
-  // (callgrind, the 20 MB benchmark file: 48,957 keyed hashes down to 7,317, and 114.3 million
-  // instructions in all down to 109.1.)
+  // one (0 for none), while the table is small: a family found there needs no keyed hash. Names
+  // that share a value only push each other out, so whatever the names, a lookup costs one
+  // comparison more at worst. (callgrind, the 20 MB benchmark file: 48,957 keyed hashes down to
+  // 7,317, and 114.3 million instructions in all down to 109.1.)
   std::array<std::size_t, 256> recent_slots_{};
   std::size_t size_ = 0;
   bool is_large_ = false;  // set as the table grows to `large_table_slots`
