@@ -140,10 +140,6 @@ bool write_all(file_handle handle, const char* data, std::size_t size) {
   return true;
 }
 
-bool output_file::write(const char* data, std::size_t size) {
-  return write_all(handle_, data, size);
-}
-
 bool output_file::close() {
   if (!open_) return true;
   open_ = false;
@@ -202,10 +198,6 @@ bool write_all(file_handle handle, const char* data, std::size_t size) {
   return true;
 }
 
-bool output_file::write(const char* data, std::size_t size) {
-  return write_all(handle_, data, size);
-}
-
 bool output_file::close() {
   if (!open_) return true;
   open_ = false;
@@ -213,6 +205,10 @@ bool output_file::close() {
 }
 
 #endif
+
+bool output_file::write(const char* data, std::size_t size) {
+  return write_all(handle_, data, size);
+}
 
 input_file::~input_file() { close(); }
 
