@@ -35,9 +35,7 @@ const std::string small_menu = "[General]\r\n[AI3]\r\nKey=1\r\n";
 const std::string small_renumbered = "[General]\r\n[AI1]\r\nKey=1\r\n";
 const std::string small_changes =
     stored_heading + "Original value [AI3]\r\n New Value [AI1]\r\n\r\n";
-const std::string small_summary =
-    "Job done!\nNo of un-numbered groups = 1\n"
-    "List of changes can be found in file 'menu_1024_768_changes.txt'\n";
+const std::string small_summary = summary(1);
 
 struct child_result {
   bool exited = false;  // otherwise killed by a signal, or hung and killed by the test
@@ -352,10 +350,7 @@ TEST(renumber_process, without_room_for_writer_threads_the_outputs_are_written_d
   });
   EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.console, banner +
-                           "Job done!\nNo of un-numbered groups = 0\n"
-                           "List of changes can be found in file 'menu_1024_768_changes.txt'\n" +
-                           prompt);
+  EXPECT_EQ(r.console, banner + summary(0) + prompt);
   EXPECT_EQ(r.errors, "");
   EXPECT_EQ(read_file(f.work / renumbered_name), renumbered);
   EXPECT_EQ(read_file(f.work / changes_name), changes);
@@ -384,10 +379,7 @@ TEST(renumber_process, a_fifo_as_the_menu_file_without_a_writer_is_read_as_empty
   EXPECT_FALSE(r.hung);
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.console, banner +
-                           "Job done!\nNo of un-numbered groups = 0\n"
-                           "List of changes can be found in file 'menu_1024_768_changes.txt'\n" +
-                           prompt);
+  EXPECT_EQ(r.console, banner + summary(0) + prompt);
   EXPECT_EQ(r.errors, "");
   EXPECT_EQ(read_file(f.work / renumbered_name), "");
   EXPECT_EQ(read_file(f.work / changes_name), stored_heading);

@@ -46,10 +46,7 @@ TEST(renumber_run, renumbers_the_menu_file_and_reports) {
   write_file(folder / renumbered_name, "old contents that must go");
   const run_output out = run_in(folder.path());
   EXPECT_EQ(out.status, 0);
-  EXPECT_EQ(out.console, banner + "Not an I-group: [General]\n" +
-                             "Job done!\nNo of un-numbered groups = 1\n"
-                             "List of changes can be found in file 'menu_1024_768_changes.txt'\n" +
-                             prompt);
+  EXPECT_EQ(out.console, banner + "Not an I-group: [General]\n" + summary(1) + prompt);
   EXPECT_EQ(read_file(folder / renumbered_name), "[General]\r\n[AI1]\r\nKey=1\r\n[AI2]\r\n");
   EXPECT_EQ(read_file(folder / changes_name),
             stored_heading + "Original value [AI3]\r\n New Value [AI1]\r\n\r\n");
@@ -198,10 +195,7 @@ TEST(renumber_open_files, a_complete_pass_on_streams_gives_the_summary) {
   std::istringstream input;
   std::ostringstream console;
   EXPECT_EQ(renumber_open_files(menu_source, renumbered, changes, input, console), 0);
-  EXPECT_EQ(console.str(),
-            "Not an I-group: [General]\nJob done!\nNo of un-numbered groups = 1\n"
-            "List of changes can be found in file 'menu_1024_768_changes.txt'\n" +
-                prompt);
+  EXPECT_EQ(console.str(), "Not an I-group: [General]\n" + summary(1) + prompt);
   EXPECT_EQ(renumbered.bytes, "[General]\r\n[AI1]\r\n");
   EXPECT_TRUE(menu_source.closed && renumbered.closed && changes.closed);
 }

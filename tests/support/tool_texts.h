@@ -16,4 +16,10 @@ inline const std::string heading = "List of changes to 'menu_1024_768.ini' file.
 inline const std::string stored_heading = "List of changes to 'menu_1024_768.ini' file.\r\n\r\n";
 inline const std::string cannot_read_menu = "Cannot read file menu_1024_768.ini.\n";
 
+// The summary after a complete pass that met `unnumbered` un-numbered groups.
+inline std::string summary(int unnumbered) {
+  return "Job done!\nNo of un-numbered groups = " + std::to_string(unnumbered) +
+         "\nList of changes can be found in file 'menu_1024_768_changes.txt'\n";
+}
+
 }  // namespace renumber::testing
