@@ -208,7 +208,7 @@ group_entry& group_table::find_or_add(std::string_view name) {
   // A large table skips the recent families: the one there is seldom the one looked for, and
   // reading its slot waits for memory (100 MB, 1,000,000 families: 0.97 of the time, 31 paired
   // runs).
-  std::size_t* const recent = is_large_ ? nullptr : &recent_slots_[recent_index(name)];
+  std::size_t* const recent = is_large() ? nullptr : &recent_slots_[recent_index(name)];
   if (recent != nullptr && *recent != 0 && slots_[*recent - 1].entry.name == name) {
     return slots_[*recent - 1].entry;
   }
@@ -252,7 +252,6 @@ void group_table::grow() {
     grown[at] = old;
   }
   slots_.swap(grown);
-  is_large_ = slots_.size() >= large_table_slots;
   recent_slots_.fill(0);
 }
 

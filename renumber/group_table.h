@@ -108,7 +108,7 @@ class group_table {
 
   // Returns true once the table is too large to stay in the processor's caches: then a lookup
   // usually waits for memory, and prefetch() pays.
-  bool is_large() const { return is_large_; }
+  bool is_large() const { return slots_.size() >= large_table_slots; }
 
   // Starts loading the slot where finding `name` begins, so that a find_or_add(name) soon after
   // waits less for memory. Changes nothing.
@@ -146,7 +146,6 @@ class group_table {
   // 7,317, and 114.3 million instructions in all down to 109.1.)
   std::array<std::size_t, 256> recent_slots_{};
   std::size_t size_ = 0;
-  bool is_large_ = false;  // set as the table grows to `large_table_slots`
   // Longer prefixes, each as its size and bytes, in blocks that never move.
   std::vector<std::unique_ptr<char[]>> name_blocks_;
   char* block_free_ = nullptr;
