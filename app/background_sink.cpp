@@ -22,11 +22,15 @@ bool background_sink::wait_until_idle(std::unique_lock<std::mutex>& lock) {
   return !failed_;
 }
 
+bool background_sink::write_directly(const char* data, std::size_t size) {
+  if (!target_.write(data, size)) failed_ = true;
+  return !failed_;
+}
+
 bool background_sink::write(const char* data, std::size_t size) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (!wait_until_idle(lock)) return false;
-  if (!target_.write(data, size)) failed_ = true;
-  return !failed_;
+  return write_directly(data, size);
 }
 
 bool background_sink::write_buffer(std::vector<char>& buffer, std::size_t size) {
@@ -45,8 +49,7 @@ bool background_sink::write_buffer(std::vector<char>& buffer, std::size_t size) 
       // No memory for a second buffer: written directly, below.
     }
   }
-  if (!target_.write(buffer.data(), size)) failed_ = true;
-  return !failed_;
+  return write_directly(buffer.data(), size);
 }
 
 void background_sink::write_in_background() {

@@ -40,6 +40,8 @@ class background_sink final : public byte_sink {
  private:
   // Waits until no write is in progress; returns false if any write so far failed.
   bool wait_until_idle(std::unique_lock<std::mutex>& lock);
+  // Writes on the caller's thread, with the lock held and no write in progress.
+  bool write_directly(const char* data, std::size_t size);
   void write_in_background();
   void stop();
 
