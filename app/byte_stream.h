@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
 
 namespace renumber {
 
@@ -28,11 +27,6 @@ class byte_sink {
   virtual ~byte_sink() = default;
   // Writes all `size` bytes of `data`; returns false if they could not all be written.
   virtual bool write(const char* data, std::size_t size) = 0;
-  // Writes the first `size` bytes of `buffer` as write() does. A sink may keep the buffer and
-  // put another of the same size in its place, for the caller to fill next.
-  virtual bool write_buffer(std::vector<char>& buffer, std::size_t size) {
-    return write(buffer.data(), size);
-  }
   // Ends writing, with everything written stored; returns false if that failed.
   virtual bool close() = 0;
 };

@@ -8,7 +8,6 @@
 #include <new>
 #include <string>
 
-#include "background_sink.h"
 #include "change_list.h"
 #include "file_stream.h"
 #include "header_renumberer.h"
@@ -136,11 +135,7 @@ const char* open_files_and_renumber(const std::filesystem::path& folder, std::is
   std::unique_ptr<output_file> changes =
       output_file::open(folder / changes_name, {&menu->identity(), &renumbered->identity()});
   if (changes == nullptr) return cannot_open_changes;
-  // Each output is written from a thread of its own while the pass goes on.
-  background_sink renumbered_in_background(*renumbered);
-  background_sink changes_in_background(*changes);
-  status =
-      renumber_open_files(*menu, renumbered_in_background, changes_in_background, input, console);
+  status = renumber_open_files(*menu, *renumbered, *changes, input, console);
   return nullptr;
 }
 

@@ -136,7 +136,7 @@ void text_writer::write_stored_lines(std::string_view lines) {
 }
 
 bool text_writer::flush() {
-  if (ok_ && used_ > 0) ok_ = sink_.write_buffer(buffer_, used_);
+  if (ok_ && used_ > 0) ok_ = sink_.write(buffer_.data(), used_);
   used_ = 0;
   return ok_;
 }

@@ -324,38 +324,6 @@ TEST(renumber_process, running_out_of_memory_on_a_long_header_is_a_read_failure)
   EXPECT_EQ(fs::file_size(f.work / menu_name), 100u * 1000 * 1000 + 7);
 }
 
-// Each thread's stack would be as large as the stack limit, 1 GiB, and the address space is
-// kept to 512 MB: no writer thread can start, and the outputs are written on the pass's thread.
-TEST(renumber_process, without_room_for_writer_threads_the_outputs_are_written_directly) {
-#ifdef RENUMBER_UNDER_ADDRESS_SANITIZER
-  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
-#endif
-  run_folders f;
-  std::string menu;
-  std::string renumbered;
-  std::string changes = stored_heading;
-  for (int number = 1; number <= 100000; ++number) {
-    menu += "[AI5]\r\nKey=1\r\n";
-    renumbered += "[AI" + std::to_string(number) + "]\r\nKey=1\r\n";
-    if (number != 5) {
-      changes += "Original value [AI5]\r\n New Value [AI" + std::to_string(number) + "]\r\n\r\n";
-    }
-  }
-  write_file(f.work / menu_name, menu);
-  const child_result r = run_tool(f.work, f.logs, [] {
-    const rlimit stack{std::size_t{1} << 30, std::size_t{1} << 30};
-    setrlimit(RLIMIT_STACK, &stack);
-    const rlimit address_space{512 * 1024 * 1024, 512 * 1024 * 1024};
-    setrlimit(RLIMIT_AS, &address_space);
-  });
-  EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.console, banner + summary(0) + prompt);
-  EXPECT_EQ(r.errors, "");
-  EXPECT_EQ(read_file(f.work / renumbered_name), renumbered);
-  EXPECT_EQ(read_file(f.work / changes_name), changes);
-}
-
 TEST(renumber_process, a_fifo_as_the_renumbered_file_without_a_reader_cannot_be_opened) {
   run_folders f;
   write_file(f.work / menu_name, small_menu);
