@@ -4,14 +4,12 @@
 
 namespace renumber {
 
-void write_change_list_heading(text_writer& changes) {
-  changes.write_text("List of changes to 'menu_1024_768.ini' file.\n\n");
-}
+void write_change_list_heading(text_writer& changes) { changes.write_text(change_list_heading); }
 
 void write_change_record(text_writer& changes, std::string_view read, std::string_view written) {
-  changes.write_line("Original value ");
+  changes.write_line(original_value_label);
   changes.write_line(read);
-  changes.write_line(" New Value ");
+  changes.write_line(new_value_label);
   changes.write_line(written);
   changes.write_line("\n");
 }

@@ -8,6 +8,14 @@
 
 namespace renumber {
 
+// The words of the change list, with LF line ends as the tool holds text (the writer stores
+// them). The heading begins the list; each record is `original_value_label`, the line as read,
+// `new_value_label`, the line written in its place, and an empty line.
+inline constexpr std::string_view change_list_heading =
+    "List of changes to 'menu_1024_768.ini' file.\n\n";
+inline constexpr std::string_view original_value_label = "Original value ";
+inline constexpr std::string_view new_value_label = " New Value ";
+
 // Writes the heading that every change list begins with.
 void write_change_list_heading(text_writer& changes);
 

@@ -6,9 +6,9 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <string>
 
 #include "change_list.h"
+#include "console_texts.h"
 #include "file_stream.h"
 #include "header_renumberer.h"
 #include "renumber_pass.h"
@@ -18,35 +18,14 @@
 namespace renumber {
 namespace {
 
-constexpr const char* menu_name = "menu_1024_768.ini";
-constexpr const char* renumbered_name = "menu_1024_768_ini.txt";
-constexpr const char* changes_name = "menu_1024_768_changes.txt";
-
-constexpr const char* banner = "Vandrel renumber program for menu_1024_768.ini\n";
-constexpr const char* cannot_open_menu =
-    "Cannot open file menu_1024_768.ini. Ensure it is in same folder as this program, and is not "
-    "open elsewhere.\n";
-constexpr const char* cannot_open_renumbered =
-    "Cannot open renumbered file menu_1024_768_ini.txt. Is it open already somewhere?\n";
-constexpr const char* cannot_open_changes =
-    "Cannot open changes file menu_1024_768_changes.txt. Is it open already somewhere?\n";
-constexpr const char* cannot_read_menu = "Cannot read file menu_1024_768.ini.\n";
-constexpr const char* cannot_write_renumbered =
-    "Cannot write renumbered file menu_1024_768_ini.txt. Is the disk full?\n";
-constexpr const char* cannot_write_changes =
-    "Cannot write changes file menu_1024_768_changes.txt. Is the disk full?\n";
-constexpr const char* changes_named =
-    "List of changes can be found in file 'menu_1024_768_changes.txt'\n";
-constexpr const char* final_prompt = "Press 'Enter' (Carriage-return) to exit.";
-
 const char* failure_message(pass_result result) {
   switch (result) {
     case pass_result::read_failed:
-      return cannot_read_menu;
+      return console_texts::cannot_read_menu;
     case pass_result::renumbered_write_failed:
-      return cannot_write_renumbered;
+      return console_texts::cannot_write_renumbered;
     case pass_result::changes_write_failed:
-      return cannot_write_changes;
+      return console_texts::cannot_write_changes;
     case pass_result::complete:
       break;
   }
@@ -84,7 +63,7 @@ pass_outcome make_pass(byte_source& menu, byte_sink& renumbered, byte_sink& chan
 
 // The final prompt, visible before the wait, and the wait; returns the exit status.
 int end_run(bool complete, std::istream& input, std::ostream& console) {
-  console << final_prompt << std::flush;
+  console << console_texts::final_prompt << std::flush;
   input.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
   return complete && !console.fail() ? 0 : 1;
 }
@@ -112,9 +91,7 @@ int renumber_open_files(byte_source& menu, byte_sink& renumbered, byte_sink& cha
     console << failure_message(result);
     return end_run(false, input, console);
   }
-  console << "Job done!\nNo of un-numbered groups = " << std::to_string(outcome.unnumbered_count)
-          << "\n"
-          << changes_named;
+  console << console_texts::summary(outcome.unnumbered_count);
   return end_run(true, input, console);
 }
 
@@ -125,16 +102,16 @@ namespace {
 // again, in the reverse order.
 const char* open_files_and_renumber(const std::filesystem::path& folder, std::istream& input,
                                     std::ostream& console, int& status) {
-  std::unique_ptr<input_file> menu = input_file::open(folder / menu_name);
-  if (menu == nullptr) return cannot_open_menu;
+  std::unique_ptr<input_file> menu = input_file::open(folder / console_texts::menu_name);
+  if (menu == nullptr) return console_texts::cannot_open_menu;
   // Neither output may be the menu file, nor the change list the renumbered file, under another
   // name: emptying it would lose it.
   std::unique_ptr<output_file> renumbered =
-      output_file::open(folder / renumbered_name, {&menu->identity()});
-  if (renumbered == nullptr) return cannot_open_renumbered;
-  std::unique_ptr<output_file> changes =
-      output_file::open(folder / changes_name, {&menu->identity(), &renumbered->identity()});
-  if (changes == nullptr) return cannot_open_changes;
+      output_file::open(folder / console_texts::renumbered_name, {&menu->identity()});
+  if (renumbered == nullptr) return console_texts::cannot_open_renumbered;
+  std::unique_ptr<output_file> changes = output_file::open(
+      folder / console_texts::changes_name, {&menu->identity(), &renumbered->identity()});
+  if (changes == nullptr) return console_texts::cannot_open_changes;
   status = renumber_open_files(*menu, *renumbered, *changes, input, console);
   return nullptr;
 }
@@ -142,7 +119,7 @@ const char* open_files_and_renumber(const std::filesystem::path& folder, std::is
 }  // namespace
 
 int renumber_run(const std::filesystem::path& folder, std::istream& input, std::ostream& console) {
-  console << banner;
+  console << console_texts::banner;
   int status = 1;
   const char* refusal = open_files_and_renumber(folder, input, console, status);
   if (refusal == nullptr) return status;

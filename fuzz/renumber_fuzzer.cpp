@@ -2,7 +2,7 @@
 // checking what must hold for every menu file:
 //   - the renumbered file has as many lines as the menu file (up to a 0x1A byte);
 //   - every line that does not begin with "[" comes through unchanged but for its line end,
-//     and every line end is stored as CR LF;
+//     and every line end is stored in the outputs' form (CR LF);
 //   - within each family the headers are numbered 1, 2, 3 and on;
 //   - the change list holds one record for each changed line, in order, old line and new;
 //   - renumbering the renumbered file again changes nothing;
@@ -22,11 +22,14 @@
 #include "renumber_pass.h"
 #include "text_reader.h"
 #include "text_writer.h"
+#include "tool_texts.h"
 
 namespace {
 
+using renumber::testing::change_record;
 using renumber::testing::memory_sink;
 using renumber::testing::memory_source;
+using renumber::testing::stored;
 
 void check(bool holds, const char* property) {
   if (!holds) {
@@ -58,30 +61,20 @@ pass_output run_pass(std::string_view menu, std::size_t block, std::size_t chunk
 
 // The lines of stored text as read: up to the first 0x1A, CR LF read as LF. Each line keeps
 // its LF, if it has one.
-std::vector<std::string> lines_as_read(std::string_view stored) {
-  stored = stored.substr(0, stored.find('\x1a'));
+std::vector<std::string> lines_as_read(std::string_view text) {
+  text = text.substr(0, text.find('\x1a'));
   std::vector<std::string> lines;
   std::string line;
-  for (std::size_t i = 0; i < stored.size(); ++i) {
-    if (stored[i] == '\r' && i + 1 < stored.size() && stored[i + 1] == '\n') continue;
-    line.push_back(stored[i]);
-    if (stored[i] == '\n') {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    line.push_back(text[i]);
+    if (text[i] == '\n') {
       lines.push_back(line);
       line.clear();
     }
   }
   if (!line.empty()) lines.push_back(line);
   return lines;
-}
-
-// Returns the text with every LF stored as CR LF, as the writer stores it.
-std::string stored_form(std::string_view text) {
-  std::string stored;
-  for (const char c : text) {
-    if (c == '\n') stored.push_back('\r');
-    stored.push_back(c);
-  }
-  return stored;
 }
 
 std::string without_line_end(const std::string& line) {
@@ -114,13 +107,13 @@ void check_properties(std::string_view menu, std::size_t block, std::size_t chun
       const std::string number = line.substr(letter_i + 1, bracket - letter_i - 1);
       check(number == std::to_string(++numbers[family]), "families count 1, 2, 3 and on");
     }
-    if (line != in) expected_changes += "Original value " + in + " New Value " + line + "\n";
+    if (line != in) expected_changes += change_record(in, line);
   }
-  check(out.changes == stored_form(expected_changes), "one record per changed line, in order");
+  check(out.changes == stored(expected_changes), "one record per changed line, in order");
   check(out.unnumbered == unnumbered, "un-numbered groups are counted");
   std::string joined;
   for (const std::string& line : output) joined += line;
-  check(out.renumbered == stored_form(joined), "every line end is stored as CR LF, no 0x1A");
+  check(out.renumbered == stored(joined), "every line end is in its stored form, no 0x1A");
 
   const pass_output again = run_pass(out.renumbered, block, chunk);
   check(again.renumbered == out.renumbered, "renumbering twice changes nothing");

@@ -10,8 +10,6 @@ namespace {
 
 constexpr char number_letter = 'I';
 constexpr char number_end = ']';
-constexpr std::string_view not_an_i_group = "Not an I-group: ";
-constexpr std::string_view lacks_closing_bracket = "This line lacks a closing ']'! ";
 
 void warn(std::ostream& console, std::string_view message, std::string_view line) {
   // The line is written as bytes, never as a format: it may hold "%" or NUL.
@@ -54,7 +52,7 @@ std::string_view header_renumberer::renumber_piece(std::string_view line) {
   const std::size_t letter = line.find(number_letter);
   if (letter == std::string_view::npos) {
     ++unnumbered_count_;
-    warn(console_, not_an_i_group, line);
+    warn(console_, not_an_i_group_warning, line);
     return line;
   }
 
@@ -62,7 +60,7 @@ std::string_view header_renumberer::renumber_piece(std::string_view line) {
   const std::string_view rest = line.substr(letter + 1);
   const std::size_t bracket = rest.find(number_end);
   if (bracket == std::string_view::npos) {
-    warn(console_, lacks_closing_bracket, line);
+    warn(console_, lacks_closing_bracket_warning, line);
   } else if (const std::string_view tail = rest.substr(bracket + 1); tail != header_tail_) {
     header_tail_.assign(tail);
   }

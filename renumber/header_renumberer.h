@@ -26,6 +26,12 @@ inline bool starts_header(std::string_view line) {
   return !line.empty() && line.front() == header_start;
 }
 
+// The two warnings, each printed before the line it is about, the line exactly as read.
+// A line that begins with `header_start` but holds no "I": an un-numbered group.
+inline constexpr std::string_view not_an_i_group_warning = "Not an I-group: ";
+// A header without a "]" after its "I".
+inline constexpr std::string_view lacks_closing_bracket_warning = "This line lacks a closing ']'! ";
+
 // A number as decimal text, as std::to_chars writes it, kept up as the number grows by one: most
 // headers follow one of their own family, whose next number then needs no conversion (callgrind,
 // the 20 MB benchmark file: 108.2 million instructions down to 105.5).

@@ -9,10 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "tool_texts.h"
+
 namespace renumber {
 namespace {
 
 using namespace std::string_literals;
+using testing::lacks_closing_bracket;
+using testing::not_an_i_group;
 
 struct renumber_case {
   const char* name;
@@ -40,13 +44,13 @@ const renumber_case renumber_cases[] = {
     {"other_lines_do_not_break_a_family",
      {"[AI1]\n", "Key=1\n", "\n", "[General]\n", "[AI7]\n"},
      {"[AI1]\n", "Key=1\n", "\n", "[General]\n", "[AI2]\n"},
-     "Not an I-group: [General]\n",
+     not_an_i_group("[General]\n"),
      1},
     {"un_numbered_groups",
      {"[General]\n", "[\n", "[]\n", "[ai5]\n", "[Ai3]"},
      {"[General]\n", "[\n", "[]\n", "[ai5]\n", "[Ai3]"},
-     "Not an I-group: [General]\nNot an I-group: [\nNot an I-group: []\nNot an I-group: "
-     "[ai5]\nNot an I-group: [Ai3]",
+     not_an_i_group("[General]\n") + not_an_i_group("[\n") + not_an_i_group("[]\n") +
+         not_an_i_group("[ai5]\n") + not_an_i_group("[Ai3]"),
      5},
     {"letter_right_after_bracket_is_family_of_the_bracket",
      {"[INFO]\n", "[IDs] x\n"},
@@ -59,15 +63,15 @@ const renumber_case renumber_cases[] = {
     {"letter_after_the_bracket",
      {"[Foo] Item\n", "[Foo] Item\n"},
      {"[Foo] I1]\n", "[Foo] I2]\n"},
-     "This line lacks a closing ']'! [Foo] Item\nThis line lacks a closing ']'! [Foo] Item\n"},
+     lacks_closing_bracket("[Foo] Item\n") + lacks_closing_bracket("[Foo] Item\n")},
     {"missing_bracket_borrows_the_last_tail",
      {"[AI1] ; first\n", "[BI7\n", "[CI2]\n", "[BI\n"},
      {"[AI1] ; first\n", "[BI1] ; first\n", "[CI1]\n", "[BI2]\n"},
-     "This line lacks a closing ']'! [BI7\nThis line lacks a closing ']'! [BI\n"},
+     lacks_closing_bracket("[BI7\n") + lacks_closing_bracket("[BI\n")},
     {"missing_bracket_before_any_tail_gets_a_line_end",
      {"[AI7 old\n", "[AI8"},
      {"[AI1]\n", "[AI2]\n"},
-     "This line lacks a closing ']'! [AI7 old\nThis line lacks a closing ']'! [AI8"},
+     lacks_closing_bracket("[AI7 old\n") + lacks_closing_bracket("[AI8")},
     {"only_a_bracket_in_front_starts_a_header",
      {" [AI5]\n", "\t[AI5]\n", "\xEF\xBB\xBF[AI5]\n", "PanelI5]\n", "\n", ""},
      {" [AI5]\n", "\t[AI5]\n", "\xEF\xBB\xBF[AI5]\n", "PanelI5]\n", "\n", ""},
@@ -75,12 +79,12 @@ const renumber_case renumber_cases[] = {
     {"line_is_printed_as_bytes_not_as_a_format",
      {"[100%s %d%n]\n"},
      {"[100%s %d%n]\n"},
-     "Not an I-group: [100%s %d%n]\n",
+     not_an_i_group("[100%s %d%n]\n"),
      1},
     {"nul_is_an_ordinary_byte",
      {"[A\0I5]\0x\n"s, "[AI5]\n", "[A\0I]\n"s, "[Gen\0eral]\n"s},
      {"[A\0I1]\0x\n"s, "[AI1]\n", "[A\0I2]\n"s, "[Gen\0eral]\n"s},
-     "Not an I-group: [Gen\0eral]\n"s,
+     not_an_i_group("[Gen\0eral]\n"s),
      1},
     {"long_header_is_one_line",
      {"[" + std::string(150, 'x') + "I99]" + std::string(150, 'y') + "\n"},

@@ -33,8 +33,7 @@ using namespace testing;  // the file names and console texts
 // The menu file most cases use, and what the run makes of it.
 const std::string small_menu = "[General]\r\n[AI3]\r\nKey=1\r\n";
 const std::string small_renumbered = "[General]\r\n[AI1]\r\nKey=1\r\n";
-const std::string small_changes =
-    stored_heading + "Original value [AI3]\r\n New Value [AI1]\r\n\r\n";
+const std::string small_changes = stored(heading + change_record("[AI3]\n", "[AI1]\n"));
 const std::string small_summary = summary(1);
 
 struct child_result {
@@ -125,7 +124,7 @@ TEST(renumber_process, runs_normally_on_a_plain_console) {
   const child_result r = run_tool(f.work, f.logs);
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.console, banner + "Not an I-group: [General]\n" + small_summary + prompt);
+  EXPECT_EQ(r.console, banner + not_an_i_group("[General]\n") + small_summary + prompt);
   EXPECT_EQ(r.errors, "");
   expect_small_outputs(f.work);
 }
@@ -155,7 +154,7 @@ TEST(renumber_process, the_prompt_reaches_the_console_before_the_wait) {
   });
   close(input[0]);
   close(output[1]);
-  const std::string expected = banner + "Not an I-group: [General]\n" + small_summary + prompt;
+  const std::string expected = banner + not_an_i_group("[General]\n") + small_summary + prompt;
   std::string shown;
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (shown.size() < expected.size() && std::chrono::steady_clock::now() < give_up) {
@@ -196,8 +195,7 @@ void expect_many_warnings_outputs(const fs::path& work, const std::string& menu,
                                   const std::string& renumbered) {
   expect_large_file(work / menu_name, menu);
   expect_large_file(work / renumbered_name, renumbered);
-  EXPECT_EQ(read_file(work / changes_name),
-            stored_heading + "Original value [AI7]\r\n New Value [AI1]\r\n\r\n");
+  EXPECT_EQ(read_file(work / changes_name), stored(heading + change_record("[AI7]\n", "[AI1]\n")));
 }
 
 // Surroundings of the console that must never stop or spoil the files: the tool runs on a menu
@@ -288,9 +286,7 @@ TEST(renumber_process, a_file_size_limit_gives_the_write_message) {
   });
   EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(
-      r.console,
-      banner + "Cannot write renumbered file menu_1024_768_ini.txt. Is the disk full?\n" + prompt);
+  EXPECT_EQ(r.console, banner + cannot_write_renumbered + prompt);
   EXPECT_EQ(r.errors, "");
   expect_large_file(f.work / menu_name, menu);
 }
@@ -331,10 +327,7 @@ TEST(renumber_process, a_fifo_as_the_renumbered_file_without_a_reader_cannot_be_
   const child_result r = run_tool(f.work, f.logs);
   EXPECT_FALSE(r.hung);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.console, banner +
-                           "Cannot open renumbered file menu_1024_768_ini.txt. Is it open already "
-                           "somewhere?\n" +
-                           prompt);
+  EXPECT_EQ(r.console, banner + cannot_open_renumbered + prompt);
   EXPECT_EQ(r.errors, "");
   EXPECT_FALSE(fs::exists(f.work / changes_name));
 }

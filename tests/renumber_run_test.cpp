@@ -46,10 +46,10 @@ TEST(renumber_run, renumbers_the_menu_file_and_reports) {
   write_file(folder / renumbered_name, "old contents that must go");
   const run_output out = run_in(folder.path());
   EXPECT_EQ(out.status, 0);
-  EXPECT_EQ(out.console, banner + "Not an I-group: [General]\n" + summary(1) + prompt);
+  EXPECT_EQ(out.console, banner + not_an_i_group("[General]\n") + summary(1) + prompt);
   EXPECT_EQ(read_file(folder / renumbered_name), "[General]\r\n[AI1]\r\nKey=1\r\n[AI2]\r\n");
   EXPECT_EQ(read_file(folder / changes_name),
-            stored_heading + "Original value [AI3]\r\n New Value [AI1]\r\n\r\n");
+            stored(heading + change_record("[AI3]\n", "[AI1]\n")));
 }
 
 TEST(renumber_run, leaves_the_menu_file_as_it_was) {
@@ -133,7 +133,7 @@ TEST(renumber_run, a_console_that_cannot_be_written_fails_the_run_after_the_file
   EXPECT_EQ(renumber_run(folder.path(), input, console), 1);
   EXPECT_EQ(read_file(folder / renumbered_name), "[General]\r\n[AI1]\r\n");
   EXPECT_EQ(read_file(folder / changes_name),
-            stored_heading + "Original value [AI3]\r\n New Value [AI1]\r\n\r\n");
+            stored(heading + change_record("[AI3]\n", "[AI1]\n")));
   EXPECT_TRUE(input.eof() || input.peek() == std::char_traits<char>::eof());
 }
 
@@ -150,14 +150,11 @@ struct stream_failure_case {
 void PrintTo(const stream_failure_case& c, std::ostream* os) { *os << c.name; }
 
 const stream_failure_case stream_failure_cases[] = {
-    {"menu_close_fails", true, false, false, false, "Cannot read file menu_1024_768.ini.\n"},
-    {"renumbered_close_fails", false, true, false, false,
-     "Cannot write renumbered file menu_1024_768_ini.txt. Is the disk full?\n"},
-    {"changes_close_fails", false, false, true, false,
-     "Cannot write changes file menu_1024_768_changes.txt. Is the disk full?\n"},
-    {"every_close_fails", true, true, true, false, "Cannot read file menu_1024_768.ini.\n"},
-    {"memory_runs_out_during_the_pass", false, false, false, true,
-     "Cannot read file menu_1024_768.ini.\n"},
+    {"menu_close_fails", true, false, false, false, cannot_read_menu},
+    {"renumbered_close_fails", false, true, false, false, cannot_write_renumbered},
+    {"changes_close_fails", false, false, true, false, cannot_write_changes},
+    {"every_close_fails", true, true, true, false, cannot_read_menu},
+    {"memory_runs_out_during_the_pass", false, false, false, true, cannot_read_menu},
 };
 
 class stream_failure_test : public ::testing::TestWithParam<stream_failure_case> {};
@@ -195,7 +192,7 @@ TEST(renumber_open_files, a_complete_pass_on_streams_gives_the_summary) {
   std::istringstream input;
   std::ostringstream console;
   EXPECT_EQ(renumber_open_files(menu_source, renumbered, changes, input, console), 0);
-  EXPECT_EQ(console.str(), "Not an I-group: [General]\n" + summary(1) + prompt);
+  EXPECT_EQ(console.str(), not_an_i_group("[General]\n") + summary(1) + prompt);
   EXPECT_EQ(renumbered.bytes, "[General]\r\n[AI1]\r\n");
   EXPECT_TRUE(menu_source.closed && renumbered.closed && changes.closed);
 }
@@ -213,14 +210,6 @@ struct open_failure_case {
 };
 
 void PrintTo(const open_failure_case& c, std::ostream* os) { *os << c.name; }
-
-const std::string cannot_open_menu =
-    "Cannot open file menu_1024_768.ini. Ensure it is in same folder as this program, and is not "
-    "open elsewhere.\n";
-const std::string cannot_open_renumbered =
-    "Cannot open renumbered file menu_1024_768_ini.txt. Is it open already somewhere?\n";
-const std::string cannot_open_changes =
-    "Cannot open changes file menu_1024_768_changes.txt. Is it open already somewhere?\n";
 
 const std::string some_menu = "[AI5]\r\n";
 
@@ -361,17 +350,17 @@ const io_failure_case io_failure_cases[] = {
     {"full_disk_for_the_renumbered_file",
      renumbered_name,
      "/dev/full",
-     "Cannot write renumbered file menu_1024_768_ini.txt. Is the disk full?\n",
-     {{changes_name, stored_heading + "Original value [AI3]\r\n New Value [AI1]\r\n\r\n"}}},
+     cannot_write_renumbered,
+     {{changes_name, stored(heading + change_record("[AI3]\n", "[AI1]\n"))}}},
     {"full_disk_for_the_change_list",
      changes_name,
      "/dev/full",
-     "Cannot write changes file menu_1024_768_changes.txt. Is the disk full?\n",
+     cannot_write_changes,
      {{renumbered_name, "[AI1]\r\nKey=1\r\n"}}},
     {"failed_read_of_the_menu_file",
      menu_name,
      "/proc/self/mem",
-     "Cannot read file menu_1024_768.ini.\n",
+     cannot_read_menu,
      {{renumbered_name, ""}, {changes_name, stored_heading}}},
 };
 

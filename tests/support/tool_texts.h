@@ -1,25 +1,66 @@
-// The file names and console texts that the tests expect of a run, written out as a user sees
-// them, so that a change of the tool's own texts shows up as a failing test.
+// The tool's file names and texts as the tests expect them. Every text comes from its one
+// definition in the tool (console_texts.h, the renumberer's warnings in header_renumberer.h, the
+// change list's words in change_list.h); what is built here is only the shape a test compares
+// with: a warning with its line, a change record, a text in its stored form. The expected bytes
+// written out literally are the golden cases' files.
 #pragma once
 
 #include <string>
+#include <string_view>
+
+#include "change_list.h"
+#include "console_texts.h"
+#include "header_renumberer.h"
+#include "stored_text.h"
 
 namespace renumber::testing {
 
-inline constexpr const char* menu_name = "menu_1024_768.ini";
-inline constexpr const char* renumbered_name = "menu_1024_768_ini.txt";
-inline constexpr const char* changes_name = "menu_1024_768_changes.txt";
+using console_texts::changes_name;
+using console_texts::menu_name;
+using console_texts::renumbered_name;
+using console_texts::summary;
 
-inline const std::string banner = "Vandrel renumber program for menu_1024_768.ini\n";
-inline const std::string prompt = "Press 'Enter' (Carriage-return) to exit.";
-inline const std::string heading = "List of changes to 'menu_1024_768.ini' file.\n\n";
-inline const std::string stored_heading = "List of changes to 'menu_1024_768.ini' file.\r\n\r\n";
-inline const std::string cannot_read_menu = "Cannot read file menu_1024_768.ini.\n";
+inline const std::string banner = console_texts::banner;
+inline const std::string prompt = console_texts::final_prompt;
+inline const std::string cannot_open_menu = console_texts::cannot_open_menu;
+inline const std::string cannot_open_renumbered = console_texts::cannot_open_renumbered;
+inline const std::string cannot_open_changes = console_texts::cannot_open_changes;
+inline const std::string cannot_read_menu = console_texts::cannot_read_menu;
+inline const std::string cannot_write_renumbered = console_texts::cannot_write_renumbered;
+inline const std::string cannot_write_changes = console_texts::cannot_write_changes;
 
-// The summary after a complete pass that met `unnumbered` un-numbered groups.
-inline std::string summary(int unnumbered) {
-  return "Job done!\nNo of un-numbered groups = " + std::to_string(unnumbered) +
-         "\nList of changes can be found in file 'menu_1024_768_changes.txt'\n";
+// Returns `text`, whose lines end with LF, as an output stores it: each LF as the stored line end.
+inline std::string stored(std::string_view text) {
+  std::string result;
+  for (const char c : text) {
+    if (c == stored_text::line_feed) {
+      result += stored_text::line_end;
+    } else {
+      result += c;
+    }
+  }
+  return result;
+}
+
+// The change list's heading as the tool holds it and as the file stores it.
+inline const std::string heading{change_list_heading};
+inline const std::string stored_heading = stored(change_list_heading);
+
+// Returns the warning printed for an un-numbered group `line` (with its LF, if it has one).
+inline std::string not_an_i_group(std::string_view line) {
+  return std::string(not_an_i_group_warning) + std::string(line);
+}
+
+// Returns the warning printed for a header `line` without its closing "]".
+inline std::string lacks_closing_bracket(std::string_view line) {
+  return std::string(lacks_closing_bracket_warning) + std::string(line);
+}
+
+// Returns the record of a change from `read` to `written` (each with its LF, if it has one), with
+// LF line ends: stored() gives the bytes in the file.
+inline std::string change_record(std::string_view read, std::string_view written) {
+  return std::string(original_value_label) + std::string(read) + std::string(new_value_label) +
+         std::string(written) + "\n";
 }
 
 }  // namespace renumber::testing

@@ -2,48 +2,48 @@
 // program holds one of the files open with a chosen share mode, as another program would, and
 // checks the console text, the exit status and the files left behind. Also a run in a folder
 // whose name is not ASCII, and outputs that are hard links to the menu file or to each other.
-// Prints each failure and exits 1 if there was any.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-
+// Prints each failure, the expected text beside the actual one, and exits 1 if there was any.
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <string_view>
+
+#include "tool_texts.h"
+#include "windows_api.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using renumber::testing::changes_name;
+using renumber::testing::menu_name;
+using renumber::testing::renumbered_name;
 
-const wchar_t* const menu_name = L"menu_1024_768.ini";
-const wchar_t* const renumbered_name = L"menu_1024_768_ini.txt";
-const wchar_t* const changes_name = L"menu_1024_768_changes.txt";
+// Returns the console text `text` as the tool's standard output holds it when it is a file: each
+// LF as CR LF, as a Windows console shows it.
+std::string on_the_console(std::string_view text) {
+  std::string shown;
+  for (const char c : text) {
+    if (c == '\n') shown += '\r';
+    shown += c;
+  }
+  return shown;
+}
 
-const std::string banner = "Vandrel renumber program for menu_1024_768.ini\r\n";
-const std::string prompt = "Press 'Enter' (Carriage-return) to exit.";
-const std::string cannot_open_menu =
-    "Cannot open file menu_1024_768.ini. Ensure it is in same folder as this program, and is not "
-    "open elsewhere.\r\n";
+const std::string banner = on_the_console(renumber::testing::banner);
+const std::string prompt = renumber::testing::prompt;
+const std::string cannot_open_menu = on_the_console(renumber::testing::cannot_open_menu);
 const std::string cannot_open_renumbered =
-    "Cannot open renumbered file menu_1024_768_ini.txt. Is it open already somewhere?\r\n";
-const std::string cannot_open_changes =
-    "Cannot open changes file menu_1024_768_changes.txt. Is it open already somewhere?\r\n";
-const std::string summary =
-    "Job done!\r\nNo of un-numbered groups = 0\r\n"
-    "List of changes can be found in file 'menu_1024_768_changes.txt'\r\n";
+    on_the_console(renumber::testing::cannot_open_renumbered);
+const std::string cannot_open_changes = on_the_console(renumber::testing::cannot_open_changes);
+const std::string summary = on_the_console(renumber::testing::summary(0));
 
 const std::string menu = "[AI3]\r\nKey=1\r\n";
 const std::string renumbered = "[AI1]\r\nKey=1\r\n";
-const std::string changes =
-    "List of changes to 'menu_1024_768.ini' file.\r\n\r\n"
-    "Original value [AI3]\r\n New Value [AI1]\r\n\r\n";
+const std::string changes = renumber::testing::stored(
+    renumber::testing::heading + renumber::testing::change_record("[AI3]\n", "[AI1]\n"));
 
 int failures = 0;
 
@@ -63,9 +63,14 @@ void expect(bool holds, const std::string& what) {
   ++failures;
 }
 
+// Expects `actual` to be `expected`; a failure shows both.
+void expect_text(const std::string& actual, const std::string& expected, const std::string& what) {
+  expect(actual == expected, what + " \"" + actual + "\", expected \"" + expected + "\"");
+}
+
 void expect_file(const fs::path& path, const std::string& contents, const std::string& what) {
   expect(fs::exists(path), what + ": the file is missing");
-  expect(read_file(path) == contents, what + ": the file holds \"" + read_file(path) + "\"");
+  expect_text(read_file(path), contents, what + ": the file holds");
 }
 
 // Holds `path` open, as another program would, until destroyed.
@@ -238,8 +243,7 @@ int main(int argc, char** argv) {
     }
     expect(result.status == c.status,
            std::string(c.name) + ": exit status " + std::to_string(result.status));
-    expect(result.console == c.console,
-           std::string(c.name) + ": console text \"" + result.console + "\"");
+    expect_text(result.console, c.console, std::string(c.name) + ": console text");
     expect(result.errors.empty(),
            std::string(c.name) + ": standard error \"" + result.errors + "\"");
     c.check_files(folder, c.name);

@@ -1,0 +1,46 @@
+// The names of the run's three files and every text the run prints on the console: the banner,
+// the messages of a failure, the summary and the final prompt. Each is defined here once; the run
+// prints them from here, and the tests expect them from here. (The renumberer's two warnings are
+// its own, in header_renumberer.h; the change list's words are in change_list.h.)
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace renumber::console_texts {
+
+inline constexpr const char* menu_name = "menu_1024_768.ini";
+inline constexpr const char* renumbered_name = "menu_1024_768_ini.txt";
+inline constexpr const char* changes_name = "menu_1024_768_changes.txt";
+
+inline constexpr const char* banner = "Vandrel renumber program for menu_1024_768.ini\n";
+
+inline constexpr const char* cannot_open_menu =
+    "Cannot open file menu_1024_768.ini. Ensure it is in same folder as this program, and is not "
+    "open elsewhere.\n";
+inline constexpr const char* cannot_open_renumbered =
+    "Cannot open renumbered file menu_1024_768_ini.txt. Is it open already somewhere?\n";
+inline constexpr const char* cannot_open_changes =
+    "Cannot open changes file menu_1024_768_changes.txt. Is it open already somewhere?\n";
+inline constexpr const char* cannot_read_menu = "Cannot read file menu_1024_768.ini.\n";
+inline constexpr const char* cannot_write_renumbered =
+    "Cannot write renumbered file menu_1024_768_ini.txt. Is the disk full?\n";
+inline constexpr const char* cannot_write_changes =
+    "Cannot write changes file menu_1024_768_changes.txt. Is the disk full?\n";
+
+inline constexpr const char* job_done = "Job done!\n";
+inline constexpr const char* unnumbered_count_label = "No of un-numbered groups = ";
+inline constexpr const char* changes_named =
+    "List of changes can be found in file 'menu_1024_768_changes.txt'\n";
+
+// Returns the summary printed after a complete pass that met `unnumbered_count` un-numbered
+// groups.
+inline std::string summary(std::uint64_t unnumbered_count) {
+  return std::string(job_done) + unnumbered_count_label + std::to_string(unnumbered_count) + "\n" +
+         changes_named;
+}
+
+// The last text of every run; it has no line end, so that the wait follows it on its line.
+inline constexpr const char* final_prompt = "Press 'Enter' (Carriage-return) to exit.";
+
+}  // namespace renumber::console_texts
