@@ -5,6 +5,11 @@
 #   exit_status   the exit status, when it is not 0
 #   any other file  a file the run must leave in WORK_DIR; it must leave no others.
 # CONSOLE_LINE_END=CRLF expects the console's line ends as CR LF (standard output in text mode).
+# UPDATE=ON first rewrites CASE_DIR/expected/ from this run, for a deliberate change of what the
+# tool writes: console.txt, exit_status (only when it is not 0) and every file the run left; the
+# checks below then still hold the run to the rules that are no expected file (nothing on
+# standard error, the menu file unchanged). Console texts are kept with LF line ends, so only a
+# run with CONSOLE_LINE_END=LF can write them.
 
 function(read_hex path out_var)
   file(READ "${path}" hex HEX)
@@ -36,6 +41,30 @@ execute_process(
   OUTPUT_FILE "${WORK_DIR}.stdout"
   ERROR_FILE "${WORK_DIR}.stderr"
   RESULT_VARIABLE exit_status)
+
+if(UPDATE)
+  if(NOT CONSOLE_LINE_END STREQUAL "LF")
+    message(FATAL_ERROR "expected files are written by a build whose console line end is LF")
+  endif()
+  if(NOT exit_status MATCHES "^[0-9]+$")
+    message(FATAL_ERROR "the tool did not exit (${exit_status}): ${CASE_DIR}/expected/ left as it was")
+  endif()
+  file(GLOB old_expected "${CASE_DIR}/expected/*")
+  if(old_expected)
+    file(REMOVE ${old_expected})
+  endif()
+  file(MAKE_DIRECTORY "${CASE_DIR}/expected")
+  file(COPY_FILE "${WORK_DIR}.stdout" "${CASE_DIR}/expected/console.txt")
+  if(NOT exit_status EQUAL 0)
+    file(WRITE "${CASE_DIR}/expected/exit_status" "${exit_status}\n")
+  endif()
+  file(GLOB written RELATIVE "${WORK_DIR}" "${WORK_DIR}/*")
+  list(REMOVE_ITEM written ${menu_name})
+  foreach(output IN LISTS written)
+    file(COPY_FILE "${WORK_DIR}/${output}" "${CASE_DIR}/expected/${output}")
+  endforeach()
+  message(STATUS "${CASE_DIR}/expected/ rewritten")
+endif()
 
 set(expected_status 0)
 if(EXISTS "${CASE_DIR}/expected/exit_status")
