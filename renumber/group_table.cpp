@@ -19,8 +19,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <optional>
-#include <random>
 #include <string>
 
 #ifdef __linux__
@@ -112,22 +110,12 @@ std::uint64_t siphash(sip_key key, std::string_view data) {
 std::uint64_t siphash_1_3(sip_key key, std::string_view data) { return siphash<1, 3>(key, data); }
 std::uint64_t siphash_2_4(sip_key key, std::string_view data) { return siphash<2, 4>(key, data); }
 
-sip_key draw_key(const char* device_token) {
+sip_key draw_key(random_source source) {
   static std::atomic<std::uint64_t> keys_drawn{0};
   std::uint64_t random_words[4] = {};
-  // The device may be missing or refuse (it throws), or, on some old Windows runtimes, repeat
-  // the same numbers in every run: what is at hand is mixed in below whatever it gives.
-  try {
-    std::optional<std::random_device> device;
-    if (device_token == nullptr) {
-      device.emplace();
-    } else {
-      device.emplace(device_token);
-    }
-    for (std::uint64_t& word : random_words) {
-      word = (std::uint64_t{(*device)()} << 32) ^ std::uint64_t{(*device)()};
-    }
-  } catch (...) {
+  if (!source(random_words, sizeof random_words)) {
+    // Then the key is no better than what is at hand, mixed below.
+    for (std::uint64_t& word : random_words) word = 0;
   }
 
   const int on_the_stack = 0;
@@ -141,7 +129,7 @@ sip_key draw_key(const char* device_token) {
   char bytes[sizeof at_hand + 1];
   std::memcpy(bytes, at_hand, sizeof at_hand);
   const std::string_view mixed(bytes, sizeof bytes);
-  // Keyed by the device's numbers: as unpredictable as the better of the two sources.
+  // Keyed by the source's words: as unpredictable as the better of the two sources.
   bytes[sizeof at_hand] = 0;
   const std::uint64_t k0 = siphash_2_4(sip_key{random_words[0], random_words[1]}, mixed);
   bytes[sizeof at_hand] = 1;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "system_random.h"
+
 namespace renumber {
 
 // A family's group prefix as the table keeps it: a short one inside the entry, a longer one in
@@ -66,10 +68,13 @@ std::uint64_t siphash_1_3(sip_key key, std::string_view data);
 // Returns SipHash-2-4 of `data` under `key` (the same code with the published round counts).
 std::uint64_t siphash_2_4(sip_key key, std::string_view data);
 
-// Returns a fresh key from std::random_device, opened with `device_token` (the default device if
-// null), mixed with the clock, addresses and a count of the keys drawn so far; never throws, and
-// no two calls in one process return the same key.
-sip_key draw_key(const char* device_token = nullptr);
+// Fills the `size` bytes at `bytes` with random bytes; returns false if it cannot.
+using random_source = bool (*)(void* bytes, std::size_t size);
+
+// Returns a fresh key from `source` (the system's random source by default), mixed with the
+// clock, addresses and a count of the keys drawn so far, so that no two calls in one process
+// return the same key, even where the source fails or repeats itself.
+sip_key draw_key(random_source source = fill_from_system_random);
 
 // Asks the system to back the whole large pages within [data, data + bytes) by large pages, if it
 // has them on request (Linux); a hint only.

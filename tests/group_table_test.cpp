@@ -196,11 +196,50 @@ TEST(group_table, draws_a_key_of_its_own) {
   EXPECT_NE(first.key().k0, first.key().k1);
 }
 
-TEST(group_table, draws_keys_when_the_random_device_is_refused) {
-  // An unknown token makes the device throw where the runtime checks it.
-  const sip_key first = detail::draw_key("no-such-device");
-  const sip_key second = detail::draw_key("no-such-device");
-  EXPECT_NE(first, second);
+TEST(group_table, gets_random_bytes_from_the_system) {
+  std::uint64_t first[4] = {};
+  std::uint64_t second[4] = {};
+  ASSERT_TRUE(detail::fill_from_system_random(first, sizeof first));
+  ASSERT_TRUE(detail::fill_from_system_random(second, sizeof second));
+  EXPECT_NE(std::memcmp(first, second, sizeof first), 0);
+  for (const std::uint64_t* words : {first, second}) {
+    EXPECT_NE(words[0], words[1]);
+    EXPECT_NE(words[2], words[3]);
+  }
+}
+
+// Random sources that a test controls: each counts its calls and fills with a fixed byte.
+int source_calls = 0;
+std::size_t source_size = 0;
+bool failing_source(void* bytes, std::size_t size) {
+  ++source_calls;
+  source_size = size;
+  std::memset(bytes, 0x5a, size);  // what a failed fill may leave behind
+  return false;
+}
+bool repeating_source(void* bytes, std::size_t size) {
+  ++source_calls;
+  source_size = size;
+  std::memset(bytes, 0x5a, size);
+  return true;
+}
+
+TEST(group_table, draws_its_key_from_the_source_it_is_given) {
+  for (const detail::random_source source : {failing_source, repeating_source}) {
+    source_calls = 0;
+    detail::draw_key(source);
+    EXPECT_EQ(source_calls, 1);
+    EXPECT_EQ(source_size, 4 * sizeof(std::uint64_t));
+  }
+}
+
+TEST(group_table, draws_fresh_keys_when_the_source_fails_or_repeats_itself) {
+  for (const detail::random_source source : {failing_source, repeating_source}) {
+    const sip_key first = detail::draw_key(source);
+    const sip_key second = detail::draw_key(source);
+    EXPECT_NE(first, second);
+    EXPECT_NE(first.k0, first.k1);
+  }
 }
 
 // The hash the table used to have: FNV-1a over 8-byte words with a final mix and no key.
@@ -251,6 +290,44 @@ TEST(group_table, keeps_probes_short_for_names_written_to_collide) {
   // Linear probing under a random hash, here about 3/4 full: the longest probe of 100,000 names
   // is a few hundred slots at most; one cluster of all of them would be 100,000.
   EXPECT_LT(table.longest_probe(), 1000u);
+}
+
+// `count` names whose SipHash-1-3 under `key` agrees in its low 12 bits, found by trying: in a
+// table of up to 4096 slots they all begin their search in one slot.
+std::vector<std::string> names_sharing_a_home_slot(sip_key key, std::size_t count) {
+  constexpr std::uint64_t low_bits = 4096 - 1;
+  std::vector<std::string> names;
+  std::uint64_t home = 0;
+  for (std::uint64_t i = 0; names.size() < count; ++i) {
+    std::string name = "[Try" + std::to_string(i);
+    const std::uint64_t slot = detail::siphash_1_3(key, name) & low_bits;
+    if (names.empty()) home = slot;
+    if (slot == home) names.push_back(std::move(name));
+  }
+  return names;
+}
+
+// 300 names fill a table of 512 slots to 0.59: under a random hash its longest probe is a few
+// dozen slots; names that share a home slot make one cluster of 300.
+constexpr std::size_t clustered_names = 300;
+
+TEST(group_table, keeps_probes_short_for_names_that_collide_under_the_zero_key) {
+  // The names a table that hashed with a zero key, whatever key it reported, would pile up.
+  const std::vector<std::string> names = names_sharing_a_home_slot(sip_key{0, 0}, clustered_names);
+  group_table table;
+  ASSERT_NE(table.key(), (sip_key{0, 0}));
+  for (const std::string& name : names) table.find_or_add(name);
+  ASSERT_EQ(table.size(), names.size());
+  EXPECT_LT(table.longest_probe(), 100u);
+}
+
+TEST(group_table, hashes_with_the_key_it_reports) {
+  // Names that collide under the table's own key do pile up: that key is the one it uses.
+  group_table table;
+  const std::vector<std::string> names = names_sharing_a_home_slot(table.key(), clustered_names);
+  for (const std::string& name : names) table.find_or_add(name);
+  ASSERT_EQ(table.size(), names.size());
+  EXPECT_GE(table.longest_probe(), clustered_names);
 }
 
 }  // namespace

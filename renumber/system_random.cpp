@@ -1,0 +1,46 @@
+// The system's random source, asked directly: one system call, where std::random_device costs
+// an object per draw and, in libstdc++, up to 100 tries of the processor's random instruction
+// per number on machines where it keeps failing.
+#include "system_random.h"
+
+#if defined(__linux__)
+#include <sys/random.h>
+
+#include <cerrno>
+#elif defined(_WIN32)
+#include <windows.h>
+// windows.h first: bcrypt.h uses its types.
+#include <bcrypt.h>
+#endif
+
+namespace renumber {
+namespace detail {
+
+bool fill_from_system_random(void* bytes, std::size_t size) {
+#if defined(__linux__)
+  // GRND_NONBLOCK: early in a boot, before the system's pool is ready, it fails at once rather
+  // than wait, and the caller falls back on what it has at hand.
+  char* at = static_cast<char*>(bytes);
+  while (size > 0) {
+    const ssize_t got = getrandom(at, size, GRND_NONBLOCK);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    at += got;
+    size -= static_cast<std::size_t>(got);
+  }
+  return true;
+#elif defined(_WIN32)
+  if (size > ULONG_MAX) return false;
+  return BCRYPT_SUCCESS(BCryptGenRandom(nullptr, static_cast<PUCHAR>(bytes),
+                                        static_cast<ULONG>(size), BCRYPT_USE_SYSTEM_PREFERRED_RNG));
+#else
+  (void)bytes;
+  (void)size;
+  return false;
+#endif
+}
+
+}  // namespace detail
+}  // namespace renumber
