@@ -36,7 +36,7 @@ class console_buffer final : public std::streambuf {
   bool write_out();
 
   file_handle output_;
-  std::array<char, buffer_size> buffer_{};
+  std::array<char, buffer_size> buffer_;  // not zeroed: only what is written to it is read
   std::size_t used_ = 0;
   bool failed_ = false;
 };

@@ -84,7 +84,9 @@ char* copy_stored_lines(const char* p, const char* end, char* out) {
 }  // namespace
 
 text_writer::text_writer(byte_sink& sink, std::size_t buffer_size)
-    : sink_(sink), buffer_(buffer_size > 0 ? buffer_size : 1) {}
+    : sink_(sink),
+      capacity_(buffer_size > 0 ? buffer_size : 1),
+      buffer_(new char[capacity_]) {}  // not std::make_unique, which fills it with zeros
 
 template <typename line_feed_search>
 void text_writer::put_lines(const char* p, const char* end, line_feed_search next_line_feed) {
@@ -108,14 +110,14 @@ void text_writer::write_stored_lines(std::string_view lines) {
   const char* p = lines.data();
   const char* const end = p + lines.size();
   constexpr std::size_t least_input = 64;
-  if (buffer_.size() >= 2 * least_input + copy_slack) {
+  if (capacity_ >= 2 * least_input + copy_slack) {
     // Straight into the buffer, in pieces that fit, each ending at a line end, so that the next
     // starts a line.
     while (ok_ && p < end) {
-      std::size_t room = buffer_.size() - used_;
+      std::size_t room = capacity_ - used_;
       if (room < 2 * least_input + copy_slack) {
         if (!flush()) return;
-        room = buffer_.size();
+        room = capacity_;
       }
       const char* piece_end = end;
       if (static_cast<std::size_t>(end - p) > (room - copy_slack) / 2) {
@@ -124,7 +126,7 @@ void text_writer::write_stored_lines(std::string_view lines) {
         while (piece_end > p && piece_end[-1] != line_feed) --piece_end;
         if (piece_end == p) break;  // a line longer than the room: copied below, line by line
       }
-      char* const out = buffer_.data() + used_;
+      char* const out = buffer_.get() + used_;
       used_ += static_cast<std::size_t>(copy_stored_lines(p, piece_end, out) - out);
       p = piece_end;
     }
@@ -136,22 +138,22 @@ void text_writer::write_stored_lines(std::string_view lines) {
 }
 
 bool text_writer::flush() {
-  if (ok_ && used_ > 0) ok_ = sink_.write(buffer_.data(), used_);
+  if (ok_ && used_ > 0) ok_ = sink_.write(buffer_.get(), used_);
   used_ = 0;
   return ok_;
 }
 
 void text_writer::put_slowly(const char* data, std::size_t size) {
   if (!ok_ || size == 0) return;
-  if (size > buffer_.size() - used_) {
+  if (size > capacity_ - used_) {
     if (!flush()) return;
     // A block at least as large as the buffer goes straight to the sink, saving a copy.
-    if (size >= buffer_.size()) {
+    if (size >= capacity_) {
       ok_ = sink_.write(data, size);
       return;
     }
   }
-  std::memcpy(buffer_.data() + used_, data, size);
+  std::memcpy(buffer_.get() + used_, data, size);
   used_ += size;
 }
 

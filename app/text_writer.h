@@ -4,8 +4,8 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "byte_stream.h"
 #include "stored_text.h"
@@ -50,8 +50,8 @@ class text_writer {
  private:
   // Most writes are short and fit: those are copied here, inline; the rest go to put_slowly().
   void put(const char* data, std::size_t size) {
-    if (size <= buffer_.size() - used_ && ok_) {
-      std::memcpy(buffer_.data() + used_, data, size);
+    if (size <= capacity_ - used_ && ok_) {
+      std::memcpy(buffer_.get() + used_, data, size);
       used_ += size;
     } else {
       put_slowly(data, size);
@@ -64,7 +64,9 @@ class text_writer {
   void put_lines(const char* p, const char* end, line_feed_search next_line_feed);
 
   byte_sink& sink_;
-  std::vector<char> buffer_;
+  std::size_t capacity_;
+  // Not filled when made: only the part a run uses is ever touched.
+  std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   bool ok_ = true;
 };
