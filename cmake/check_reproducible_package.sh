@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Checks that the Windows release zip is reproducible: builds it with
+# Checks that the Windows release zip and its SHA256SUMS are reproducible: builds them with
 # `cmake --workflow --preset package-windows` in two fresh clones of this repository's HEAD, in
-# folders of different names and depths, and compares the two zips byte for byte. Exits 0 and
-# prints the zip's SHA-256 when they are the same; otherwise names what differs and exits 1.
+# folders of different names and depths, checks each SHA256SUMS with `sha256sum -c`, and
+# compares the two zips and the two SHA256SUMS byte for byte. Exits 0 and prints the zip's
+# SHA-256 when they are the same; otherwise names what differs and exits 1.
 # Uncommitted changes are not in the clones. Both builds run as the same user with the same
 # tools: the zip also records each file's owner (user and group id).
 # Usage: bash cmake/check_reproducible_package.sh
@@ -16,6 +17,7 @@ if [ -n "$(git -C "$source_dir" status --porcelain)" ]; then
   echo "note: uncommitted changes are not checked; the clones hold HEAD only" >&2
 fi
 zips=()
+sums=()
 for clone in "${clones[@]}"; do
   git clone --quiet --no-hardlinks "$source_dir" "$clone"
   log="$work/$(basename "$clone").log"
@@ -25,13 +27,23 @@ for clone in "${clones[@]}"; do
     echo "the package build failed in $clone (log above)" >&2
     exit 1
   fi
-  zip=("$clone"/build-windows/renumber-*-win64.zip)
-  [ -f "${zip[0]}" ] || { echo "no zip in $clone/build-windows" >&2; exit 1; }
+  release="$clone/build-package/release"
+  zip=("$release"/renumber-*-win64.zip)
+  [ -f "${zip[0]}" ] || { echo "no zip in $release" >&2; exit 1; }
+  if ! (cd "$release" && sha256sum --check --quiet SHA256SUMS); then
+    echo "$release/SHA256SUMS does not match the zip" >&2
+    exit 1
+  fi
   zips+=("${zip[0]}")
+  sums+=("$release/SHA256SUMS")
 done
 
-if cmp -s "${zips[0]}" "${zips[1]}"; then
-  echo "same bytes: $(basename "${zips[0]}") $(sha256sum <"${zips[0]}" | cut -d' ' -f1)"
+if ! cmp -s "${sums[0]}" "${sums[1]}"; then
+  echo "the two SHA256SUMS differ:" >&2
+  cat "${sums[@]}" >&2
+fi
+if cmp -s "${zips[0]}" "${zips[1]}" && cmp -s "${sums[0]}" "${sums[1]}"; then
+  echo "same bytes: $(basename "${zips[0]}") and SHA256SUMS, $(cut -d' ' -f1 "${sums[0]}")"
   exit 0
 fi
 echo "the two zips differ:" >&2

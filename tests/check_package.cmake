@@ -1,30 +1,74 @@
-# Builds the release package in BUILD_DIR and checks it, unpacked into WORK_DIR:
-# - PACKAGE holds renumber.exe, README.txt and CHANGELOG.txt, in that order, and nothing else;
-# - both texts have CR LF line ends only, lines of at most 78 columns, and each title underline
-#   (a line of "=" or "-") as long as the title above it;
+# Builds the release package with cmake/package_zip.cmake and its settings CONFIG (which name the
+# build folder BUILD_DIR and the output folder OUTPUT_DIR), and checks it, unpacked into WORK_DIR:
+# - the output folder holds PACKAGE and SHA256SUMS and nothing else, and SHA256SUMS is one line,
+#   PACKAGE's true SHA-256 and its name, as `sha256sum -c` reads it;
+# - PACKAGE holds renumber.exe, README.txt, RELEASE_NOTES.txt and LICENSE.txt, in that order, and
+#   nothing else; LICENSE.txt is SOURCE_DIR's LICENSE, and RELEASE_NOTES.txt begins with VERSION
+#   and the release date that CHANGELOG.md gives it;
+# - the texts have CR LF line ends only, lines of at most 78 columns, each title underline (a line
+#   of "=" or "-") as long as the title above it, and no Markdown quotes;
 # - renumber.exe is stripped, has no time stamp in its PE header and no build folder path
 #   (SOURCE_DIR, BUILD_DIR) in its bytes, nor has the build's unstripped BUILT_EXE, and it
-#   carries the version resource for VERSION and the application manifest. OBJDUMP and WINDRES
-#   are the MinGW-w64 binutils that read it.
-execute_process(COMMAND ${CMAKE_CPACK_COMMAND} --config CPackConfig.cmake
-  WORKING_DIRECTORY "${BUILD_DIR}" RESULT_VARIABLE status OUTPUT_VARIABLE output
-  ERROR_VARIABLE output)
-if(NOT status EQUAL 0 OR NOT EXISTS "${BUILD_DIR}/${PACKAGE}")
-  message(FATAL_ERROR "cpack did not make ${PACKAGE}:\n${output}")
+#   carries the application manifest and the version resource for VERSION: the maker and
+#   copyright of LICENSE, the product name its console banner begins with, and the commit
+#   COMMIT (empty outside a git checkout), which must be SOURCE_DIR's checked-out commit.
+#   OBJDUMP and WINDRES are the MinGW-w64 binutils that read it.
+include("${CONFIG}")
+execute_process(COMMAND ${CMAKE_COMMAND} -DCONFIG=${CONFIG} -P ${SOURCE_DIR}/cmake/package_zip.cmake
+  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+set(zip "${OUTPUT_DIR}/${PACKAGE}")
+if(NOT status EQUAL 0 OR NOT EXISTS "${zip}")
+  message(FATAL_ERROR "cmake/package_zip.cmake did not make ${zip}:\n${output}")
 endif()
+file(GLOB released RELATIVE "${OUTPUT_DIR}" "${OUTPUT_DIR}/*")
+set(expected_released "${PACKAGE}" SHA256SUMS)
+list(SORT released)
+list(SORT expected_released)
+if(NOT released STREQUAL expected_released)
+  message(SEND_ERROR "${OUTPUT_DIR} holds ${released}, not just ${PACKAGE} and SHA256SUMS")
+endif()
+file(SHA256 "${zip}" zip_sha256)
+file(READ "${OUTPUT_DIR}/SHA256SUMS" sums)
+if(NOT sums STREQUAL "${zip_sha256}  ${PACKAGE}\n")
+  message(SEND_ERROR "SHA256SUMS is not \"${zip_sha256}  ${PACKAGE}\" and a line end: ${sums}")
+endif()
+
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
-file(ARCHIVE_EXTRACT INPUT "${BUILD_DIR}/${PACKAGE}" DESTINATION "${WORK_DIR}")
-execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf "${BUILD_DIR}/${PACKAGE}"
+file(ARCHIVE_EXTRACT INPUT "${zip}" DESTINATION "${WORK_DIR}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf "${zip}"
   OUTPUT_VARIABLE listing RESULT_VARIABLE status)
 string(STRIP "${listing}" listing)
 string(REPLACE "\n" ";" listing "${listing}")
-if(NOT status EQUAL 0 OR NOT listing STREQUAL "renumber.exe;README.txt;CHANGELOG.txt")
+if(NOT status EQUAL 0 OR NOT listing STREQUAL "renumber.exe;README.txt;RELEASE_NOTES.txt;LICENSE.txt")
   message(FATAL_ERROR "${PACKAGE} holds, in this order: ${listing}")
 endif()
 
+# The licence, as the repository has it but for its line ends.
+file(READ "${SOURCE_DIR}/LICENSE" licence)
+file(READ "${WORK_DIR}/LICENSE.txt" packaged_licence)
+string(REPLACE "\r\n" "\n" packaged_licence "${packaged_licence}")
+if(NOT packaged_licence STREQUAL licence)
+  message(SEND_ERROR "LICENSE.txt in ${PACKAGE} is not the repository's LICENSE")
+endif()
+
+# The release notes begin with this version, dated as CHANGELOG.md dates it (the zip's date).
+string(REPLACE "." "\\." version_pattern "${VERSION}")
+file(STRINGS "${SOURCE_DIR}/CHANGELOG.md" changelog_heading REGEX "^## ${version_pattern} - ")
+string(REGEX REPLACE "^## [^ ]+ - " "" release_date "${changelog_heading}")
+file(STRINGS "${WORK_DIR}/RELEASE_NOTES.txt" first_version REGEX "^[0-9]+\\.[0-9]+\\.[0-9]+, "
+  LIMIT_COUNT 1)
+if(NOT first_version STREQUAL "${VERSION}, released ${release_date}")
+  message(SEND_ERROR "RELEASE_NOTES.txt begins with \"${first_version}\", not with "
+    "\"${VERSION}, released ${release_date}\"")
+endif()
+file(STRINGS "${WORK_DIR}/README.txt" checksum_command REGEX "certutil -hashfile ${PACKAGE} SHA256")
+if(NOT checksum_command)
+  message(SEND_ERROR "README.txt does not say \"certutil -hashfile ${PACKAGE} SHA256\"")
+endif()
+
 # The texts a Windows user opens in Notepad.
-foreach(text README.txt CHANGELOG.txt)
+foreach(text README.txt RELEASE_NOTES.txt LICENSE.txt)
   file(READ "${WORK_DIR}/${text}" hex HEX)
   string(REGEX REPLACE "(..)" "\\1 " hex "${hex}")
   string(REPLACE "0d 0a " "" without_crlf "${hex}")
@@ -33,6 +77,10 @@ foreach(text README.txt CHANGELOG.txt)
   endif()
   if(hex STREQUAL without_crlf)
     message(SEND_ERROR "${text} has no CR LF line ends")
+  endif()
+  file(STRINGS "${WORK_DIR}/${text}" quoted REGEX "`" LIMIT_COUNT 1)
+  if(quoted)
+    message(SEND_ERROR "${text} is not plain text: ${quoted}")
   endif()
   # Lines as a list: brackets and semicolons in them would split or join items.
   file(READ "${WORK_DIR}/${text}" contents)
@@ -92,8 +140,6 @@ set(expected_resources
   "VALUE \"FileDescription\", \"Renumbers"
   "VALUE \"FileVersion\", \"${VERSION}\"\n"
   "VALUE \"OriginalFilename\", \"renumber.exe\"\n"
-  "VALUE \"ProductName\", \"renumber\"\n"
-  "VALUE \"ProductVersion\", \"${VERSION}\"\n"
   "1 24 /\\* RT_MANIFEST \\*/"
   "<requestedExecutionLevel level=\"\"asInvoker\"\" uiAccess=\"\"false\"\"/>"
   "<supportedOS Id=\"\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"\"/>"
@@ -105,6 +151,61 @@ foreach(expected IN LISTS expected_resources)
     message(SEND_ERROR "renumber.exe's resources lack ${expected}")
   endif()
 endforeach()
+
+# The string values that name the maker, the product and the source, compared whole.
+function(expect_resource_value name expected)
+  if(NOT resources MATCHES "VALUE \"${name}\", *\"([^\"]*)\"\n")
+    message(SEND_ERROR "renumber.exe's version resource has no ${name}")
+  elseif(NOT CMAKE_MATCH_1 STREQUAL expected)
+    message(SEND_ERROR "renumber.exe's ${name} is \"${CMAKE_MATCH_1}\", not \"${expected}\"")
+  endif()
+endfunction()
+file(STRINGS "${SOURCE_DIR}/LICENSE" licence_name LIMIT_COUNT 1)
+file(STRINGS "${SOURCE_DIR}/LICENSE" copyright REGEX "^Copyright \\(c\\) [0-9]+ ")
+string(REGEX REPLACE "^Copyright \\(c\\) [0-9]+ " "" copyright_holder "${copyright}")
+if(NOT licence_name STREQUAL "MIT License" OR copyright_holder STREQUAL "")
+  message(SEND_ERROR "LICENSE is not the MIT License with one line \"Copyright (c) YEAR HOLDER\"")
+endif()
+expect_resource_value(CompanyName "${copyright_holder}")
+expect_resource_value(LegalCopyright "${copyright}, ${licence_name}")
+
+# The product name is the one the console banner begins with: a string of the program's own.
+if(NOT resources MATCHES "VALUE \"ProductName\", *\"([^\"]+)\"\n")
+  message(SEND_ERROR "renumber.exe's version resource has no ProductName")
+else()
+  set(product_name "${CMAKE_MATCH_1}")
+  string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" product_pattern "${product_name}")
+  file(STRINGS "${exe}" banner REGEX "^${product_pattern} .*menu_1024_768\\.ini$" LIMIT_COUNT 1)
+  if(NOT banner)
+    message(SEND_ERROR "renumber.exe's ProductName \"${product_name}\" does not begin its banner")
+  endif()
+endif()
+
+# The commit the build was configured from, and that it is the one checked out: a build of
+# another commit would not name its source truly.
+find_program(git NAMES git)
+if(COMMIT)
+  expect_resource_value(ProductVersion "${VERSION}+${COMMIT}")
+  execute_process(COMMAND "${git}" -C "${SOURCE_DIR}" rev-parse HEAD OUTPUT_VARIABLE head
+    RESULT_VARIABLE status OUTPUT_STRIP_TRAILING_WHITESPACE)
+  string(FIND "${head}" "${COMMIT}" at)
+  if(NOT status EQUAL 0 OR NOT at EQUAL 0)
+    message(SEND_ERROR "renumber.exe names commit ${COMMIT}, but ${SOURCE_DIR} is at \"${head}\": "
+      "configure and build again")
+  endif()
+else()
+  expect_resource_value(ProductVersion "${VERSION}")
+  execute_process(COMMAND "${git}" -C "${SOURCE_DIR}" rev-parse --show-toplevel
+    OUTPUT_VARIABLE top RESULT_VARIABLE status OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(status EQUAL 0)
+    file(REAL_PATH "${top}" top)
+    file(REAL_PATH "${SOURCE_DIR}" source)
+    if(top STREQUAL source)
+      message(SEND_ERROR "${SOURCE_DIR} is a git checkout, but renumber.exe names no commit")
+    endif()
+  endif()
+endif()
+
 if(resources MATCHES "activeCodePage")
   message(SEND_ERROR "renumber.exe's manifest changes the code page")
 endif()
