@@ -4,8 +4,8 @@
 //
 // Within the tool a line ends with a single LF. In the menu file a line ends with CR LF or with
 // a lone LF, an LF without a CR right before it (a CR not followed by LF is an ordinary byte); in
-// the outputs every line ends with CR LF. So stored lines without a lone LF are already in the
-// outputs' form and are copied as they are; only a lone LF needs its CR.
+// the outputs every line ends with `line_end`, CR LF. So stored lines without a lone LF are already
+// in the outputs' form and are copied as they are; only a lone LF needs its CR.
 #pragma once
 
 #include <cstring>
@@ -19,6 +19,12 @@ inline constexpr char carriage_return = '\r';
 
 // How every line end is stored in the outputs, and how the menu file usually stores it.
 inline constexpr std::string_view line_end = "\r\n";
+
+// Whether a line end that the menu file stores as CR LF is already in the outputs' form. Then the
+// writer copies stored lines as they are and gives only a lone LF its CR, the fast path for a
+// file whose lines end with CR LF; otherwise it rewrites every line end as `line_end`.
+inline constexpr bool cr_lf_is_line_end =
+    line_end.size() == 2 && line_end[0] == carriage_return && line_end[1] == line_feed;
 
 // A byte that ends the menu file for good: nothing from it on is read.
 inline constexpr char end_of_input = '\x1a';

@@ -20,6 +20,7 @@ constexpr std::size_t copy_slack = 16;
 // Returns the end of what was written; `out` must have room for 2 * (end - p) + copy_slack bytes.
 // In a file whose line ends are CR LF this is a copy with one test a block; where a block holds
 // lone LFs, a CR goes in before each and the rest of the block is stored again, one byte on.
+// Used only while the outputs' line end is CR LF (stored_text::cr_lf_is_line_end).
 char* copy_stored_lines(const char* p, const char* end, char* out) {
   const char* const start = p;
 #ifdef RENUMBER_HAVE_SSE2
@@ -106,9 +107,27 @@ void text_writer::write_text(std::string_view text) {
   });
 }
 
+void text_writer::put_lines_with_new_ends(const char* p, const char* end) {
+  for (;;) {
+    const char* const lf = find_byte(p, end, line_feed);
+    if (lf == end) {
+      put(p, static_cast<std::size_t>(end - p));
+      return;
+    }
+    const bool cr_lf = lf != p && lf[-1] == carriage_return;  // `p` starts the line
+    put(p, static_cast<std::size_t>(lf - p) - (cr_lf ? 1 : 0));
+    put(stored_text::line_end);
+    p = lf + 1;
+  }
+}
+
 void text_writer::write_stored_lines(std::string_view lines) {
   const char* p = lines.data();
   const char* const end = p + lines.size();
+  if constexpr (!stored_text::cr_lf_is_line_end) {
+    put_lines_with_new_ends(p, end);
+    return;
+  }
   constexpr std::size_t least_input = 64;
   if (capacity_ >= 2 * least_input + copy_slack) {
     // Straight into the buffer, in pieces that fit, each ending at a line end, so that the next

@@ -34,12 +34,18 @@ class text_writer {
     }
   }
 
-  // Writes `lines`, whole lines as the menu file stores them, storing each line end in its
-  // stored form: a CR LF as it is, a lone LF as CR LF.
+  // Writes `lines`, whole lines as the menu file stores them, storing each line end, CR LF or a
+  // lone LF, in its stored form.
   void write_stored_lines(std::string_view lines);
 
-  // The same for lines known to hold no lone LF, which are written as they are.
-  void write_stored(std::string_view lines) { put(lines); }
+  // The same for lines known to hold no lone LF, which are then written as they are.
+  void write_stored(std::string_view lines) {
+    if constexpr (stored_text::cr_lf_is_line_end) {
+      put(lines);
+    } else {
+      write_stored_lines(lines);
+    }
+  }
 
   // Hands everything buffered to the sink; returns false if this or any earlier write failed.
   bool flush();
@@ -62,6 +68,8 @@ class text_writer {
   // Puts [p, end) with each LF that `next_line_feed(from, end)` finds stored as a line end.
   template <typename line_feed_search>
   void put_lines(const char* p, const char* end, line_feed_search next_line_feed);
+  // Puts the stored lines [p, end) with each line end, CR LF or a lone LF, stored as a line end.
+  void put_lines_with_new_ends(const char* p, const char* end);
 
   byte_sink& sink_;
   std::size_t capacity_;

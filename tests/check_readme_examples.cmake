@@ -5,6 +5,8 @@
 #   an inline "`A` becomes `B`" or "`A` stays `B`": the one-line menu file A gives the one-line
 #     renumbered file B.
 # Each runs in a folder of its own under WORK_DIR, with CR LF line ends and empty standard input.
+# The renumbered file is compared but for its line ends, which README does not show (the golden
+# cases hold them).
 # CHANGE_AFTER=ON appends "x" to the last "after" line of every example: a check of this check,
 # which then passes only if every example fails.
 
@@ -12,6 +14,14 @@
 string(ASCII 1 semicolon)
 string(ASCII 2 open_bracket)
 string(ASCII 3 close_bracket)
+
+# Reads the file at `path` as hex, each CR LF as LF.
+function(read_hex_lf path out_var)
+  file(READ "${path}" hex HEX)
+  string(REGEX REPLACE "(..)" "\\1 " hex "${hex}")
+  string(REPLACE "0d 0a " "0a " hex "${hex}")
+  set(${out_var} "${hex}" PARENT_SCOPE)
+endfunction()
 
 function(restore_text text out_var)
   string(REPLACE "${semicolon}" ";" text "${text}")
@@ -72,8 +82,8 @@ function(check_example what before after)
     set(failure_count ${failures} PARENT_SCOPE)
     return()
   endif()
-  file(READ "${dir}/expected.txt" expected_hex HEX)
-  file(READ "${dir}/menu_1024_768_ini.txt" actual_hex HEX)
+  read_hex_lf("${dir}/expected.txt" expected_hex)
+  read_hex_lf("${dir}/menu_1024_768_ini.txt" actual_hex)
   if(NOT expected_hex STREQUAL actual_hex)
     file(READ "${dir}/menu_1024_768_ini.txt" actual_text)
     string(REPLACE "\r\n" "\n" actual_text "${actual_text}")

@@ -18,6 +18,7 @@ using testing::memory_sink;
 using testing::memory_source;
 using namespace testing;  // the tool's texts, and their stored form
 
+// The outputs are given as the tool holds text, each line end an LF: stored() gives their bytes.
 struct pass_case {
   const char* name;
   std::string menu;
@@ -33,36 +34,35 @@ const std::string long_setting = "Text=" + std::string(195, 'x');  // 200 charac
 const pass_case pass_cases[] = {
     {"empty", "", "", "", ""},
     {"crlf_file_is_copied_but_for_its_headers", "; menu\r\n[AI4]\r\nKey=1\r\n\r\n[AI2] tail\r\n",
-     "; menu\r\n[AI1]\r\nKey=1\r\n\r\n[AI2] tail\r\n", stored(change_record("[AI4]\n", "[AI1]\n")),
+     "; menu\n[AI1]\nKey=1\n\n[AI2] tail\n", change_record("[AI4]\n", "[AI1]\n"), ""},
+    {"lf_lines_are_stored_and_are_no_change", "Key=1\n\n[AI1]\nEnd\n", "Key=1\n\n[AI1]\nEnd\n", "",
      ""},
-    {"lf_lines_are_stored_with_crlf_and_are_no_change", "Key=1\n\n[AI1]\nEnd\n",
-     "Key=1\r\n\r\n[AI1]\r\nEnd\r\n", "", ""},
-    {"mixed_line_ends", "a\r\nb\n[AI3]\n[AI3]\r\nc", "a\r\nb\r\n[AI1]\r\n[AI2]\r\nc",
-     stored(change_record("[AI3]\n", "[AI1]\n") + change_record("[AI3]\n", "[AI2]\n")), ""},
-    {"lone_cr_is_an_ordinary_byte", "a\rb\r\r\n[AI5]\r\r\nlast\r", "a\rb\r\r\n[AI1]\r\r\nlast\r",
-     stored(change_record("[AI5]\r\n", "[AI1]\r\n")), ""},
-    {"last_header_without_line_end", "[AI1]\r\n[AI7]", "[AI1]\r\n[AI2]",
-     stored(change_record("[AI7]", "[AI2]")), ""},
-    {"right_last_header_without_line_end_is_kept", "[AI1]\r\n[AI2]", "[AI1]\r\n[AI2]", "", ""},
-    {"right_number_without_bracket_is_still_rebuilt", "[AI1", "[AI1]\r\n",
-     stored(change_record("[AI1", "[AI1]\n")), lacks_closing_bracket("[AI1")},
-    {"last_header_ending_in_lone_cr", "[AI5]\r", "[AI1]\r",
-     stored(change_record("[AI5]\r", "[AI1]\r")), ""},
-    {"end_byte_ends_the_input", "[AI3]\r\nKey=1\x1a\r\n[AI9]\r\n", "[AI1]\r\nKey=1",
-     stored(change_record("[AI3]\n", "[AI1]\n")), ""},
+    {"mixed_line_ends", "a\r\nb\n[AI3]\n[AI3]\r\nc", "a\nb\n[AI1]\n[AI2]\nc",
+     change_record("[AI3]\n", "[AI1]\n") + change_record("[AI3]\n", "[AI2]\n"), ""},
+    {"lone_cr_is_an_ordinary_byte", "a\rb\r\r\n[AI5]\r\r\nlast\r", "a\rb\r\n[AI1]\r\nlast\r",
+     change_record("[AI5]\r\n", "[AI1]\r\n"), ""},
+    {"last_header_without_line_end", "[AI1]\r\n[AI7]", "[AI1]\n[AI2]",
+     change_record("[AI7]", "[AI2]"), ""},
+    {"right_last_header_without_line_end_is_kept", "[AI1]\r\n[AI2]", "[AI1]\n[AI2]", "", ""},
+    {"right_number_without_bracket_is_still_rebuilt", "[AI1", "[AI1]\n",
+     change_record("[AI1", "[AI1]\n"), lacks_closing_bracket("[AI1")},
+    {"last_header_ending_in_lone_cr", "[AI5]\r", "[AI1]\r", change_record("[AI5]\r", "[AI1]\r"),
+     ""},
+    {"end_byte_ends_the_input", "[AI3]\r\nKey=1\x1a\r\n[AI9]\r\n", "[AI1]\nKey=1",
+     change_record("[AI3]\n", "[AI1]\n"), ""},
     {"long_lines_are_whole",
      long_setting + "\r\n" + std::string(97, 'y') + "\n" + "[LongI5]" + std::string(120, 'z') +
          "\r\n" + std::string(97, 'w') + "[AI3]\r\n",
-     long_setting + "\r\n" + std::string(97, 'y') + "\r\n" + "[LongI1]" + std::string(120, 'z') +
-         "\r\n" + std::string(97, 'w') + "[AI3]\r\n",
-     stored(change_record("[LongI5]" + std::string(120, 'z') + "\n",
-                          "[LongI1]" + std::string(120, 'z') + "\n")),
+     long_setting + "\n" + std::string(97, 'y') + "\n" + "[LongI1]" + std::string(120, 'z') + "\n" +
+         std::string(97, 'w') + "[AI3]\n",
+     change_record("[LongI5]" + std::string(120, 'z') + "\n",
+                   "[LongI1]" + std::string(120, 'z') + "\n"),
      ""},
-    {"warnings_print_the_line_as_read", "[General]\r\n[Foo] Item\r\n", "[General]\r\n[Foo] I1]\r\n",
-     stored(change_record("[Foo] Item\n", "[Foo] I1]\n")),
+    {"warnings_print_the_line_as_read", "[General]\r\n[Foo] Item\r\n", "[General]\n[Foo] I1]\n",
+     change_record("[Foo] Item\n", "[Foo] I1]\n"),
      not_an_i_group("[General]\n") + lacks_closing_bracket("[Foo] Item\n")},
-    {"nul_bytes_are_kept", "K\0ey=1\r\n[A\0I5]\0\r\n"s, "K\0ey=1\r\n[A\0I1]\0\r\n"s,
-     stored(change_record("[A\0I5]\0\n"s, "[A\0I1]\0\n"s)), ""},
+    {"nul_bytes_are_kept", "K\0ey=1\r\n[A\0I5]\0\r\n"s, "K\0ey=1\n[A\0I1]\0\n"s,
+     change_record("[A\0I5]\0\n"s, "[A\0I1]\0\n"s), ""},
 };
 
 class pass_test : public ::testing::TestWithParam<pass_case> {};
@@ -81,8 +81,8 @@ TEST_P(pass_test, writes_expected_files_for_every_block_size) {
     EXPECT_EQ(renumber_pass(menu, renumberer, renumbered, changes), pass_result::complete);
     ASSERT_TRUE(renumbered.flush());
     ASSERT_TRUE(changes.flush());
-    EXPECT_EQ(renumbered_sink.bytes, c.renumbered);
-    EXPECT_EQ(changes_sink.bytes, c.changes);
+    EXPECT_EQ(renumbered_sink.bytes, stored(c.renumbered));
+    EXPECT_EQ(changes_sink.bytes, stored(c.changes));
     EXPECT_EQ(console.str(), c.console);
   }
 }

@@ -32,7 +32,7 @@ using namespace testing;  // the file names and console texts
 
 // The menu file most cases use, and what the run makes of it.
 const std::string small_menu = "[General]\r\n[AI3]\r\nKey=1\r\n";
-const std::string small_renumbered = "[General]\r\n[AI1]\r\nKey=1\r\n";
+const std::string small_renumbered = stored("[General]\n[AI1]\nKey=1\n");
 const std::string small_changes = stored(heading + change_record("[AI3]\n", "[AI1]\n"));
 const std::string small_summary = summary(1);
 
@@ -132,8 +132,12 @@ TEST(renumber_process, runs_normally_on_a_plain_console) {
 // Enough warnings to fill the console's buffer many times over.
 std::string menu_with_many_warnings(std::string* renumbered) {
   std::string menu;
-  for (int i = 0; i < 20000; ++i) menu += "[General]\r\nKey=1\r\n";
-  *renumbered = menu + "[AI1]\r\n";
+  std::string renumbered_as_read;
+  for (int i = 0; i < 20000; ++i) {
+    menu += "[General]\r\nKey=1\r\n";
+    renumbered_as_read += "[General]\nKey=1\n";
+  }
+  *renumbered = stored(renumbered_as_read + "[AI1]\n");
   menu += "[AI7]\r\n";
   return menu;
 }

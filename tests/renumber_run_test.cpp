@@ -47,7 +47,7 @@ TEST(renumber_run, renumbers_the_menu_file_and_reports) {
   const run_output out = run_in(folder.path());
   EXPECT_EQ(out.status, 0);
   EXPECT_EQ(out.console, banner + not_an_i_group("[General]\n") + summary(1) + prompt);
-  EXPECT_EQ(read_file(folder / renumbered_name), "[General]\r\n[AI1]\r\nKey=1\r\n[AI2]\r\n");
+  EXPECT_EQ(read_file(folder / renumbered_name), stored("[General]\n[AI1]\nKey=1\n[AI2]\n"));
   EXPECT_EQ(read_file(folder / changes_name),
             stored(heading + change_record("[AI3]\n", "[AI1]\n")));
 }
@@ -131,7 +131,7 @@ TEST(renumber_run, a_console_that_cannot_be_written_fails_the_run_after_the_file
   std::ostream console(&console_text);
   std::istringstream input("\n");
   EXPECT_EQ(renumber_run(folder.path(), input, console), 1);
-  EXPECT_EQ(read_file(folder / renumbered_name), "[General]\r\n[AI1]\r\n");
+  EXPECT_EQ(read_file(folder / renumbered_name), stored("[General]\n[AI1]\n"));
   EXPECT_EQ(read_file(folder / changes_name),
             stored(heading + change_record("[AI3]\n", "[AI1]\n")));
   EXPECT_TRUE(input.eof() || input.peek() == std::char_traits<char>::eof());
@@ -178,7 +178,7 @@ TEST_P(stream_failure_test, is_reported_instead_of_the_summary_with_every_file_c
   EXPECT_TRUE(renumbered.closed);
   EXPECT_TRUE(changes.closed);
   if (!c.runs_out_of_memory) {
-    EXPECT_EQ(renumbered.bytes, "[AI1]\r\nKey=1\r\n");
+    EXPECT_EQ(renumbered.bytes, stored("[AI1]\nKey=1\n"));
   }
 }
 
@@ -193,7 +193,7 @@ TEST(renumber_open_files, a_complete_pass_on_streams_gives_the_summary) {
   std::ostringstream console;
   EXPECT_EQ(renumber_open_files(menu_source, renumbered, changes, input, console), 0);
   EXPECT_EQ(console.str(), not_an_i_group("[General]\n") + summary(1) + prompt);
-  EXPECT_EQ(renumbered.bytes, "[General]\r\n[AI1]\r\n");
+  EXPECT_EQ(renumbered.bytes, stored("[General]\n[AI1]\n"));
   EXPECT_TRUE(menu_source.closed && renumbered.closed && changes.closed);
 }
 
@@ -356,7 +356,7 @@ const io_failure_case io_failure_cases[] = {
      changes_name,
      "/dev/full",
      cannot_write_changes,
-     {{renumbered_name, "[AI1]\r\nKey=1\r\n"}}},
+     {{renumbered_name, stored("[AI1]\nKey=1\n")}}},
     {"failed_read_of_the_menu_file",
      menu_name,
      "/proc/self/mem",

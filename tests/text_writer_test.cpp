@@ -1,5 +1,6 @@
-// Writing text: LF stored as CR LF, bytes otherwise unchanged, through buffers of any size, and
-// write failures that stick.
+// Writing text: each line end in its stored form (CR LF), bytes otherwise unchanged, through
+// buffers of any size, and write failures that stick. The stored form is stored_text::line_end,
+// which tool_texts.h's stored() puts in place of each LF; the golden cases hold its bytes.
 #include "text_writer.h"
 
 #include <gtest/gtest.h>
@@ -8,16 +9,17 @@
 #include <string>
 
 #include "memory_stream.h"
+#include "tool_texts.h"
 
 namespace renumber {
 namespace {
 
 using namespace std::string_literals;
 using testing::memory_sink;
+using testing::stored;
 
-TEST(text_writer, stores_each_lf_as_crlf_and_nothing_else_changes) {
+TEST(text_writer, stores_each_lf_as_a_line_end_and_nothing_else_changes) {
   const std::string text = "a\nb\r\n\rc\0\x1a\xff\n\nend"s;
-  const std::string stored = "a\r\nb\r\r\n\rc\0\x1a\xff\r\n\r\nend"s;
   for (const std::size_t buffer :
        {std::size_t{1}, std::size_t{2}, std::size_t{7}, text_writer::default_buffer_size}) {
     SCOPED_TRACE("buffer " + std::to_string(buffer));
@@ -26,33 +28,33 @@ TEST(text_writer, stores_each_lf_as_crlf_and_nothing_else_changes) {
     writer.write_text(text.substr(0, 5));
     writer.write_text(text.substr(5));
     ASSERT_TRUE(writer.flush());
-    EXPECT_EQ(sink.bytes, stored);
+    EXPECT_EQ(sink.bytes, stored(text));
   }
 }
 
 struct stored_lines_case {
   const char* name;
-  std::string lines;  // as the menu file stores them
-  std::string stored;
+  std::string lines;    // as the menu file stores them
+  std::string as_read;  // the same lines as the tool reads them, each line end an LF
 };
 
 void PrintTo(const stored_lines_case& c, std::ostream* os) { *os << c.name; }
 
 const stored_lines_case stored_lines_cases[] = {
     {"empty", "", ""},
-    {"crlf_lines_stay", "a\r\nbb\r\n\r\n", "a\r\nbb\r\n\r\n"},
-    {"lone_lf_gets_its_cr", "a\nbb\n\n", "a\r\nbb\r\n\r\n"},
-    {"mixed", "a\r\n\nb\nc\r\n", "a\r\n\r\nb\r\nc\r\n"},
-    {"lone_cr_is_an_ordinary_byte", "a\rb\r\r\n\r\n\r", "a\rb\r\r\n\r\n\r"},
-    {"last_line_without_line_end", "a\nlast", "a\r\nlast"},
-    {"other_bytes_unchanged", "\0\x1a\xff\n"s, "\0\x1a\xff\r\n"s},
+    {"crlf_line_ends", "a\r\nbb\r\n\r\n", "a\nbb\n\n"},
+    {"lone_lf_line_ends", "a\nbb\n\n", "a\nbb\n\n"},
+    {"mixed", "a\r\n\nb\nc\r\n", "a\n\nb\nc\n"},
+    {"lone_cr_is_an_ordinary_byte", "a\rb\r\r\n\r\n\r", "a\rb\r\n\n\r"},
+    {"last_line_without_line_end", "a\nlast", "a\nlast"},
+    {"other_bytes_unchanged", "\0\x1a\xff\n"s, "\0\x1a\xff\n"s},
     {"long_lines", std::string(40, 'x') + "\n" + std::string(40, 'y') + "\r\n",
-     std::string(40, 'x') + "\r\n" + std::string(40, 'y') + "\r\n"},
+     std::string(40, 'x') + "\n" + std::string(40, 'y') + "\n"},
 };
 
 class stored_lines_test : public ::testing::TestWithParam<stored_lines_case> {};
 
-TEST_P(stored_lines_test, stores_every_line_end_as_crlf_for_every_buffer_size) {
+TEST_P(stored_lines_test, stores_every_line_end_in_its_stored_form_for_every_buffer_size) {
   const stored_lines_case& c = GetParam();
   for (const std::size_t buffer :
        {std::size_t{1}, std::size_t{3}, std::size_t{16}, text_writer::default_buffer_size}) {
@@ -61,7 +63,7 @@ TEST_P(stored_lines_test, stores_every_line_end_as_crlf_for_every_buffer_size) {
     text_writer writer(sink, buffer);
     writer.write_stored_lines(c.lines);
     ASSERT_TRUE(writer.flush());
-    EXPECT_EQ(sink.bytes, c.stored);
+    EXPECT_EQ(sink.bytes, stored(c.as_read));
   }
 }
 
@@ -80,11 +82,12 @@ TEST(text_writer, bulk_copy_of_stored_lines_agrees_with_a_plain_conversion) {
   for (int round = 0; round < 3000; ++round) {
     std::string lines(next() % 400, 'x');
     for (char& c : lines) c = next() % 4 == 0 ? alphabet[next() % 4] : 'x';
-    std::string expected;
+    std::string as_read;  // each CR LF read as LF
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      if (lines[i] == '\n' && (i == 0 || lines[i - 1] != '\r')) expected += '\r';
-      expected += lines[i];
+      if (lines[i] == '\r' && i + 1 < lines.size() && lines[i + 1] == '\n') continue;
+      as_read += lines[i];
     }
+    const std::string expected = stored(as_read);
     for (const std::size_t buffer : {std::size_t{150}, std::size_t{211}, std::size_t{1000},
                                      text_writer::default_buffer_size}) {
       memory_sink sink;
@@ -102,7 +105,7 @@ TEST(text_writer, bulk_copy_of_stored_lines_agrees_with_a_plain_conversion) {
   }
 }
 
-TEST(text_writer, writes_a_line_with_its_last_lf_as_crlf) {
+TEST(text_writer, writes_a_line_with_its_last_lf_as_a_line_end) {
   for (const std::size_t buffer :
        {std::size_t{1}, std::size_t{4}, text_writer::default_buffer_size}) {
     SCOPED_TRACE("buffer " + std::to_string(buffer));
@@ -114,7 +117,7 @@ TEST(text_writer, writes_a_line_with_its_last_lf_as_crlf) {
     writer.write_line("\n");
     writer.write_line("[AI1]");
     ASSERT_TRUE(writer.flush());
-    EXPECT_EQ(sink.bytes, "Original value [AI5] tail\r\r\n\r\n[AI1]");
+    EXPECT_EQ(sink.bytes, stored("Original value [AI5] tail\r\n\n[AI1]"));
   }
 }
 
@@ -126,7 +129,7 @@ TEST(text_writer, writes_in_order_through_a_small_buffer) {
   writer.write_stored_lines("");
   writer.write_text("x");
   ASSERT_TRUE(writer.flush());
-  EXPECT_EQ(sink.bytes, "ab\r\n0123456789\r\nx");
+  EXPECT_EQ(sink.bytes, stored("ab\n0123456789\nx"));
 }
 
 TEST(text_writer, adds_nothing_of_its_own) {
@@ -137,7 +140,7 @@ TEST(text_writer, adds_nothing_of_its_own) {
 }
 
 TEST(text_writer, a_failed_write_sticks_and_drops_what_follows) {
-  memory_sink sink(6);
+  memory_sink sink(stored("abc\n").size() + 1);
   text_writer writer(sink, 4);
   writer.write_text("abc\n");
   EXPECT_TRUE(writer.ok());
@@ -145,7 +148,7 @@ TEST(text_writer, a_failed_write_sticks_and_drops_what_follows) {
   EXPECT_FALSE(writer.ok());
   writer.write_text("h");
   EXPECT_FALSE(writer.flush());
-  EXPECT_EQ(sink.bytes, "abc\r\n");
+  EXPECT_EQ(sink.bytes, stored("abc\n"));
 }
 
 TEST(text_writer, a_failure_at_the_last_flush_is_reported) {
