@@ -112,7 +112,15 @@ TEST(line_scan, vector_methods_agree_with_bytes_on_random_text) {
   }
 }
 
-TEST(line_scan, fastest_method_is_supported) { EXPECT_TRUE(supports(fastest_scan_method)); }
+TEST(line_scan, fastest_method_is_supported) {
+  EXPECT_TRUE(supports(fastest_scan_method));
+#if defined(__x86_64__) || defined(_M_X64)
+  // Every x86-64 processor has SSE2: a build for one that searches byte by byte lost its
+  // vector searches to a faulty test of the compiler's macros.
+  EXPECT_TRUE(supports(scan_method::sse2));
+  EXPECT_EQ(fastest_scan_method, scan_method::sse2);
+#endif
+}
 
 }  // namespace
 }  // namespace renumber

@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "byte_compare.h"
 #include "temp_folder.h"
 #include "tool_texts.h"
 
@@ -25,7 +26,6 @@ namespace renumber {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::read_file;
 using testing::temp_folder;
 using testing::write_file;
 using namespace testing;  // the file names and console texts
@@ -113,9 +113,9 @@ struct run_folders {
 };
 
 void expect_small_outputs(const fs::path& work) {
-  EXPECT_EQ(read_file(work / menu_name), small_menu);
-  EXPECT_EQ(read_file(work / renumbered_name), small_renumbered);
-  EXPECT_EQ(read_file(work / changes_name), small_changes);
+  EXPECT_TRUE(file_holds(work / menu_name, small_menu));
+  EXPECT_TRUE(file_holds(work / renumbered_name, small_renumbered));
+  EXPECT_TRUE(file_holds(work / changes_name, small_changes));
 }
 
 TEST(renumber_process, runs_normally_on_a_plain_console) {
@@ -124,8 +124,9 @@ TEST(renumber_process, runs_normally_on_a_plain_console) {
   const child_result r = run_tool(f.work, f.logs);
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.console, banner + not_an_i_group("[General]\n") + small_summary + prompt);
-  EXPECT_EQ(r.errors, "");
+  EXPECT_TRUE(
+      same_bytes(r.console, banner + not_an_i_group("[General]\n") + small_summary + prompt));
+  EXPECT_TRUE(same_bytes(r.errors, ""));
   expect_small_outputs(f.work);
 }
 
@@ -169,7 +170,7 @@ TEST(renumber_process, the_prompt_reaches_the_console_before_the_wait) {
     if (count <= 0) break;
     shown.append(bytes, static_cast<std::size_t>(count));
   }
-  EXPECT_EQ(shown, expected);
+  EXPECT_TRUE(same_bytes(shown, expected));
   int status = 0;
   EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the tool did not wait";
   EXPECT_EQ(write(input[1], "\n", 1), 1);
@@ -178,28 +179,18 @@ TEST(renumber_process, the_prompt_reaches_the_console_before_the_wait) {
   close(output[0]);
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.errors, "");
+  EXPECT_TRUE(same_bytes(r.errors, ""));
   expect_small_outputs(f.work);
 }
 
 // With standard input and output closed, the files the tool opens must not take their places:
 // the console text (more than any buffer holds) would land in them.
-// Compares a large file without GoogleTest's diff of the two texts, which takes far too long.
-void expect_large_file(const fs::path& path, const std::string& expected) {
-  const std::string actual = read_file(path);
-  const auto [differs, _] =
-      std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
-  EXPECT_TRUE(actual == expected) << path << ": " << actual.size() << " bytes, expected "
-                                  << expected.size() << ", first difference at byte "
-                                  << differs - actual.begin() << ": "
-                                  << actual.substr(differs - actual.begin(), 60);
-}
-
 void expect_many_warnings_outputs(const fs::path& work, const std::string& menu,
                                   const std::string& renumbered) {
-  expect_large_file(work / menu_name, menu);
-  expect_large_file(work / renumbered_name, renumbered);
-  EXPECT_EQ(read_file(work / changes_name), stored(heading + change_record("[AI7]\n", "[AI1]\n")));
+  EXPECT_TRUE(file_holds(work / menu_name, menu));
+  EXPECT_TRUE(file_holds(work / renumbered_name, renumbered));
+  EXPECT_TRUE(
+      file_holds(work / changes_name, stored(heading + change_record("[AI7]\n", "[AI1]\n"))));
 }
 
 // Surroundings of the console that must never stop or spoil the files: the tool runs on a menu
@@ -258,7 +249,7 @@ TEST_P(console_surroundings_test, leave_the_files_right) {
   EXPECT_FALSE(r.hung);
   EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
   EXPECT_EQ(r.status, c.status);
-  EXPECT_EQ(r.errors, "");
+  EXPECT_TRUE(same_bytes(r.errors, ""));
   expect_many_warnings_outputs(f.work, menu, renumbered);
 }
 
@@ -275,7 +266,7 @@ TEST(renumber_process, a_console_text_shorter_than_the_buffer_on_a_full_disk_sti
   });
   EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.errors, "");
+  EXPECT_TRUE(same_bytes(r.errors, ""));
   expect_small_outputs(f.work);
 }
 
@@ -290,9 +281,9 @@ TEST(renumber_process, a_file_size_limit_gives_the_write_message) {
   });
   EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.console, banner + cannot_write_renumbered + prompt);
-  EXPECT_EQ(r.errors, "");
-  expect_large_file(f.work / menu_name, menu);
+  EXPECT_TRUE(same_bytes(r.console, banner + cannot_write_renumbered + prompt));
+  EXPECT_TRUE(same_bytes(r.errors, ""));
+  EXPECT_TRUE(file_holds(f.work / menu_name, menu));
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -319,8 +310,8 @@ TEST(renumber_process, running_out_of_memory_on_a_long_header_is_a_read_failure)
   });
   EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.console, banner + cannot_read_menu + prompt);
-  EXPECT_EQ(r.errors, "");
+  EXPECT_TRUE(same_bytes(r.console, banner + cannot_read_menu + prompt));
+  EXPECT_TRUE(same_bytes(r.errors, ""));
   EXPECT_EQ(fs::file_size(f.work / menu_name), 100u * 1000 * 1000 + 7);
 }
 
@@ -331,8 +322,8 @@ TEST(renumber_process, a_fifo_as_the_renumbered_file_without_a_reader_cannot_be_
   const child_result r = run_tool(f.work, f.logs);
   EXPECT_FALSE(r.hung);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.console, banner + cannot_open_renumbered + prompt);
-  EXPECT_EQ(r.errors, "");
+  EXPECT_TRUE(same_bytes(r.console, banner + cannot_open_renumbered + prompt));
+  EXPECT_TRUE(same_bytes(r.errors, ""));
   EXPECT_FALSE(fs::exists(f.work / changes_name));
 }
 
@@ -344,10 +335,10 @@ TEST(renumber_process, a_fifo_as_the_menu_file_without_a_writer_is_read_as_empty
   EXPECT_FALSE(r.hung);
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.console, banner + summary(0) + prompt);
-  EXPECT_EQ(r.errors, "");
-  EXPECT_EQ(read_file(f.work / renumbered_name), "");
-  EXPECT_EQ(read_file(f.work / changes_name), stored_heading);
+  EXPECT_TRUE(same_bytes(r.console, banner + summary(0) + prompt));
+  EXPECT_TRUE(same_bytes(r.errors, ""));
+  EXPECT_TRUE(file_holds(f.work / renumbered_name, ""));
+  EXPECT_TRUE(file_holds(f.work / changes_name, stored_heading));
 }
 
 }  // namespace

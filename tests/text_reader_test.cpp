@@ -111,6 +111,10 @@ TEST(text_reader, buffer_is_bounded_by_the_longest_line_not_the_file) {
   std::string many_lines;
   for (int i = 0; i < 5000; ++i) many_lines += "Key=" + std::to_string(i) + "\r\n";
   const std::size_t long_size = std::size_t{1} << 18;
+  // Lines of 1 to 90 bytes before their CR LF, in an order that lets lines longer than a block
+  // begin anywhere in one: a reader that grows while a line still fits overshoots the bound.
+  std::string mixed_lengths;
+  for (int i = 0; i < 100; ++i) mixed_lengths += std::string(1 + i * 37 % 90, 'k') + "\r\n";
   const bound_case cases[] = {
       {"short_lines", many_lines, 12, 16},
       {"short_lines_default_block", many_lines, 12, text_reader::default_block_size},
@@ -119,6 +123,7 @@ TEST(text_reader, buffer_is_bounded_by_the_longest_line_not_the_file) {
        long_size},
       {"long_line_among_short_ones", many_lines + std::string(3000, 'y') + "\r\n" + many_lines,
        3002, 64},
+      {"lines_of_mixed_lengths", mixed_lengths, 92, 64},
   };
   for (const bound_case& c : cases) {
     for (const std::size_t chunk : {std::size_t{1}, std::size_t{4096}, memory_source::never}) {

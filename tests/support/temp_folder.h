@@ -1,4 +1,6 @@
-// A fresh, empty folder for one test, removed with everything in it when the test ends.
+// A fresh, empty folder for one test, removed with everything in it when the test ends. Its name
+// holds the test's name and the process id, so that two runs of the suite on one machine keep
+// to folders of their own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,13 +11,20 @@
 #include <string>
 #include <string_view>
 
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace renumber::testing {
 
 class temp_folder {
  public:
   temp_folder() {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("renumber_") + test->test_suite_name() + "_" + test->name();
+    std::string name = std::string("renumber_") + test->test_suite_name() + "_" + test->name() +
+                       "_" + std::to_string(process_id());
     for (char& c : name) {
       if (c == '/') c = '_';
     }
@@ -34,6 +43,14 @@ class temp_folder {
   std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
 
  private:
+  static long process_id() {
+#ifdef _WIN32
+    return _getpid();
+#else
+    return static_cast<long>(getpid());
+#endif
+  }
+
   std::filesystem::path path_;
 };
 

@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
   const fs::path tool = fs::absolute(argv[1]);
   wchar_t temp[MAX_PATH + 1];
   const fs::path base = fs::path(std::wstring(temp, GetTempPathW(MAX_PATH + 1, temp))) /
-                        L"renumber_file_sharing_check";
+                        (L"renumber_file_sharing_check_" + std::to_wstring(GetCurrentProcessId()));
   std::error_code ignored;
   fs::remove_all(base, ignored);
   fs::create_directories(base);
