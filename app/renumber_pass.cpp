@@ -64,10 +64,13 @@ pass_result renumber_pass(text_reader& menu, header_renumberer& renumberer, text
       line_stop = following_stop;
     }
     write_lines(unwritten, end);
-    if (!renumbered.ok()) return pass_result::renumbered_write_failed;
-    if (!changes.ok()) return pass_result::changes_write_failed;
+    if (!renumbered.ok() && !changes.ok()) break;
   }
-  return status == read_status::failed ? pass_result::read_failed : pass_result::complete;
+  pass_result result;
+  result.read_failed = status == read_status::failed;
+  result.renumbered_write_failed = !renumbered.ok();
+  result.changes_write_failed = !changes.ok();
+  return result;
 }
 
 }  // namespace renumber

@@ -8,10 +8,21 @@
 
 namespace renumber {
 
-enum class pass_result { complete, read_failed, renumbered_write_failed, changes_write_failed };
+// What failed in a pass, if anything: the reading of the menu, the writing of either output.
+struct pass_result {
+  bool read_failed = false;
+  bool renumbered_write_failed = false;
+  bool changes_write_failed = false;
+
+  // True if nothing failed.
+  bool complete() const {
+    return !read_failed && !renumbered_write_failed && !changes_write_failed;
+  }
+};
 
 // Copies all of `menu` to `renumbered` with its headers renumbered, and appends a change record
-// to `changes` for every line whose text changed. Stops at the first read or write failure.
+// to `changes` for every line whose text changed. Stops at a read failure, or once neither
+// output can be written: an output whose writing failed does not stop the other.
 pass_result renumber_pass(text_reader& menu, header_renumberer& renumberer, text_writer& renumbered,
                           text_writer& changes);
 

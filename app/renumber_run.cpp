@@ -18,26 +18,10 @@
 namespace renumber {
 namespace {
 
-const char* failure_message(pass_result result) {
-  switch (result) {
-    case pass_result::read_failed:
-      return console_texts::cannot_read_menu;
-    case pass_result::renumbered_write_failed:
-      return console_texts::cannot_write_renumbered;
-    case pass_result::changes_write_failed:
-      return console_texts::cannot_write_changes;
-    case pass_result::complete:
-      break;
-  }
-  return "";
-}
-
 // What the pass left behind.
 struct pass_outcome {
-  pass_result result = pass_result::read_failed;
+  pass_result result;
   std::uint64_t unnumbered_count = 0;
-  bool renumbered_flushed = false;
-  bool changes_flushed = false;
 };
 
 // The pass with its buffers, which live only for it. Memory that runs out, for a long line or for
@@ -53,10 +37,12 @@ pass_outcome make_pass(byte_source& menu, byte_sink& renumbered, byte_sink& chan
     header_renumberer renumberer(console);
     outcome.result = renumber_pass(menu_text, renumberer, renumbered_text, changes_text);
     outcome.unnumbered_count = renumberer.unnumbered_count();
-    outcome.renumbered_flushed = renumbered_text.flush();
-    outcome.changes_flushed = changes_text.flush();
+    // What is still buffered is each output's last write; flush() also fails after any
+    // earlier failed write.
+    outcome.result.renumbered_write_failed = !renumbered_text.flush();
+    outcome.result.changes_write_failed = !changes_text.flush();
   } catch (const std::bad_alloc&) {
-    outcome.result = pass_result::read_failed;
+    outcome.result.read_failed = true;
   }
   return outcome;
 }
@@ -72,23 +58,17 @@ int end_run(bool complete, std::istream& input, std::ostream& console) {
 
 int renumber_open_files(byte_source& menu, byte_sink& renumbered, byte_sink& changes,
                         std::istream& input, std::ostream& console) {
-  const pass_outcome outcome = make_pass(menu, renumbered, changes, console);
-  // All three are closed whatever happened; the first failure is the one reported.
-  const bool menu_closed = menu.close();
-  const bool renumbered_closed = renumbered.close() && outcome.renumbered_flushed;
-  const bool changes_closed = changes.close() && outcome.changes_flushed;
-  pass_result result = outcome.result;
-  if (result == pass_result::complete) {
-    if (!menu_closed) {
-      result = pass_result::read_failed;
-    } else if (!renumbered_closed) {
-      result = pass_result::renumbered_write_failed;
-    } else if (!changes_closed) {
-      result = pass_result::changes_write_failed;
-    }
-  }
-  if (result != pass_result::complete) {
-    console << failure_message(result);
+  pass_outcome outcome = make_pass(menu, renumbered, changes, console);
+  // All three are closed whatever happened. Every file that failed is named, in the order they
+  // were opened, so that an output the console does not name is complete.
+  pass_result& result = outcome.result;
+  result.read_failed = !menu.close() || result.read_failed;
+  result.renumbered_write_failed = !renumbered.close() || result.renumbered_write_failed;
+  result.changes_write_failed = !changes.close() || result.changes_write_failed;
+  if (!result.complete()) {
+    if (result.read_failed) console << console_texts::cannot_read_menu;
+    if (result.renumbered_write_failed) console << console_texts::cannot_write_renumbered;
+    if (result.changes_write_failed) console << console_texts::cannot_write_changes;
     return end_run(false, input, console);
   }
   console << console_texts::summary(outcome.unnumbered_count);

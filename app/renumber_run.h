@@ -17,7 +17,7 @@ int renumber_run(const std::filesystem::path& folder, std::istream& input, std::
 
 // The run from the point where its three files are open (the banner already shown): the change
 // list's heading, the pass, the closing of `menu`, `renumbered` and `changes` in that order, the
-// failure message or the summary, and the final prompt and wait. Returns as renumber_run does.
+// failure messages or the summary, and the final prompt and wait. Returns as renumber_run does.
 int renumber_open_files(byte_source& menu, byte_sink& renumbered, byte_sink& changes,
                         std::istream& input, std::ostream& console);
 

@@ -52,8 +52,7 @@ pass_output run_pass(std::string_view menu, std::size_t block, std::size_t chunk
   renumber::text_writer renumbered(renumbered_sink, block), changes(changes_sink, block);
   std::ostringstream console;
   renumber::header_renumberer renumberer(console);
-  check(renumber::renumber_pass(reader, renumberer, renumbered, changes) ==
-            renumber::pass_result::complete,
+  check(renumber::renumber_pass(reader, renumberer, renumbered, changes).complete(),
         "the pass completes");
   check(renumbered.flush() && changes.flush(), "the writers flush");
   return {renumbered_sink.bytes, changes_sink.bytes, renumberer.unnumbered_count()};

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -78,7 +79,7 @@ TEST_P(pass_test, writes_expected_files_for_every_block_size) {
     text_writer renumbered(renumbered_sink, block), changes(changes_sink, block);
     std::ostringstream console;
     header_renumberer renumberer(console);
-    EXPECT_EQ(renumber_pass(menu, renumberer, renumbered, changes), pass_result::complete);
+    EXPECT_TRUE(renumber_pass(menu, renumberer, renumbered, changes).complete());
     ASSERT_TRUE(renumbered.flush());
     ASSERT_TRUE(changes.flush());
     EXPECT_EQ(renumbered_sink.bytes, stored(c.renumbered));
@@ -95,7 +96,9 @@ struct failure_case {
   std::size_t read_fails_at;
   std::size_t renumbered_capacity;
   std::size_t changes_capacity;
-  pass_result expected;
+  bool read_failed;
+  bool renumbered_write_failed;
+  bool changes_write_failed;
 };
 
 void PrintTo(const failure_case& c, std::ostream* os) { *os << c.name; }
@@ -103,27 +106,54 @@ void PrintTo(const failure_case& c, std::ostream* os) { *os << c.name; }
 constexpr std::size_t unlimited = memory_source::never;
 
 const failure_case failure_cases[] = {
-    {"read", 20, unlimited, unlimited, pass_result::read_failed},
-    {"renumbered_write", unlimited, 10, unlimited, pass_result::renumbered_write_failed},
-    {"changes_write", unlimited, unlimited, 10, pass_result::changes_write_failed},
+    {"read", 20, unlimited, unlimited, true, false, false},
+    {"renumbered_write", unlimited, 10, unlimited, false, true, false},
+    {"changes_write", unlimited, unlimited, 10, false, false, true},
+    {"both_writes", unlimited, 10, 10, false, true, true},
+    {"renumbered_write_then_read", 1000, 10, unlimited, true, true, false},
 };
 
 class pass_failure_test : public ::testing::TestWithParam<failure_case> {};
 
-TEST_P(pass_failure_test, stops_with_the_failure) {
+// A read failure stops the pass, and so do write failures of both outputs; an output that
+// still writes after the other failed is written to the end of the menu.
+TEST_P(pass_failure_test, names_what_failed_and_writes_the_rest_to_the_end) {
   const failure_case& c = GetParam();
   std::string menu;
   for (int i = 0; i < 200; ++i) menu += "[AI0]\r\nKey=1\r\n";
+  std::string whole_renumbered;
+  for (int i = 1; i <= 200; ++i)
+    whole_renumbered += stored("[AI" + std::to_string(i) + "]\nKey=1\n");
+  std::string whole_changes;
+  for (int i = 1; i <= 200; ++i) {
+    whole_changes += stored(change_record("[AI0]\n", "[AI" + std::to_string(i) + "]\n"));
+  }
   memory_source source(menu, 8, c.read_fails_at);
   text_reader menu_text(source, 8);
   memory_sink renumbered_sink(c.renumbered_capacity), changes_sink(c.changes_capacity);
   text_writer renumbered(renumbered_sink, 8), changes(changes_sink, 8);
   std::ostringstream console;
   header_renumberer renumberer(console);
-  EXPECT_EQ(renumber_pass(menu_text, renumberer, renumbered, changes), c.expected);
-  // It stopped at the failure rather than going on through the whole input.
-  EXPECT_LT(renumbered_sink.bytes.size(), 100u);
-  EXPECT_LT(changes_sink.bytes.size(), 200u);
+  const pass_result result = renumber_pass(menu_text, renumberer, renumbered, changes);
+  EXPECT_EQ(result.read_failed, c.read_failed);
+  EXPECT_EQ(result.renumbered_write_failed, c.renumbered_write_failed);
+  EXPECT_EQ(result.changes_write_failed, c.changes_write_failed);
+  EXPECT_FALSE(result.complete());
+  const bool stops = c.read_failed || (c.renumbered_write_failed && c.changes_write_failed);
+  if (stops) {
+    // It stopped at the failure rather than going on through the whole input.
+    EXPECT_LE(source.offset(), std::min(c.read_fails_at, std::size_t{1000}));
+  } else {
+    EXPECT_EQ(source.offset(), menu.size());
+    ASSERT_EQ(renumbered.flush(), !c.renumbered_write_failed);
+    ASSERT_EQ(changes.flush(), !c.changes_write_failed);
+    if (!c.renumbered_write_failed) {
+      EXPECT_EQ(renumbered_sink.bytes, whole_renumbered);
+    }
+    if (!c.changes_write_failed) {
+      EXPECT_EQ(changes_sink.bytes, whole_changes);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(cases, pass_failure_test, ::testing::ValuesIn(failure_cases),

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "byte_compare.h"
 #include "file_stream.h"
 #include "memory_stream.h"
 #include "temp_folder.h"
@@ -137,24 +138,43 @@ TEST(renumber_run, a_console_that_cannot_be_written_fails_the_run_after_the_file
   EXPECT_TRUE(input.eof() || input.peek() == std::char_traits<char>::eof());
 }
 
-// The run on open streams: a close or the memory failing after a complete read.
+// The run on open streams: a close, a write or the memory failing. Every file that failed is
+// named, the menu file first, then the renumbered file; an output not named is complete.
 struct stream_failure_case {
   const char* name;
   bool menu_close_fails;
   bool renumbered_close_fails;
   bool changes_close_fails;
   bool runs_out_of_memory;
-  std::string message;
+  std::size_t renumbered_capacity;  // the bytes its sink takes
+  std::size_t changes_capacity;
+  std::string messages;
 };
 
 void PrintTo(const stream_failure_case& c, std::ostream* os) { *os << c.name; }
 
+constexpr std::size_t unlimited = static_cast<std::size_t>(-1);
+
 const stream_failure_case stream_failure_cases[] = {
-    {"menu_close_fails", true, false, false, false, cannot_read_menu},
-    {"renumbered_close_fails", false, true, false, false, cannot_write_renumbered},
-    {"changes_close_fails", false, false, true, false, cannot_write_changes},
-    {"every_close_fails", true, true, true, false, cannot_read_menu},
-    {"memory_runs_out_during_the_pass", false, false, false, true, cannot_read_menu},
+    {"menu_close_fails", true, false, false, false, unlimited, unlimited, cannot_read_menu},
+    {"renumbered_close_fails", false, true, false, false, unlimited, unlimited,
+     cannot_write_renumbered},
+    {"changes_close_fails", false, false, true, false, unlimited, unlimited, cannot_write_changes},
+    {"every_close_fails", true, true, true, false, unlimited, unlimited,
+     cannot_read_menu + cannot_write_renumbered + cannot_write_changes},
+    {"memory_runs_out_during_the_pass", false, false, false, true, unlimited, unlimited,
+     cannot_read_menu},
+    // The whole text waits in the writer's buffer until the last flush, which fails.
+    {"last_flush_of_the_renumbered_file_fails", false, false, false, false, 5, unlimited,
+     cannot_write_renumbered},
+    {"last_flush_of_the_change_list_fails", false, false, false, false, unlimited, 5,
+     cannot_write_changes},
+    {"both_last_flushes_fail", false, false, false, false, 5, 5,
+     cannot_write_renumbered + cannot_write_changes},
+    {"change_list_close_and_renumbered_flush_fail", false, false, true, false, 5, unlimited,
+     cannot_write_renumbered + cannot_write_changes},
+    {"menu_close_and_change_list_flush_fail", true, false, false, false, unlimited, 5,
+     cannot_read_menu + cannot_write_changes},
 };
 
 class stream_failure_test : public ::testing::TestWithParam<stream_failure_case> {};
@@ -166,19 +186,24 @@ TEST_P(stream_failure_test, is_reported_instead_of_the_summary_with_every_file_c
                                      c.runs_out_of_memory ? 8 : testing::memory_source::never);
   menu_source.runs_out_of_memory = c.runs_out_of_memory;
   menu_source.close_fails = c.menu_close_fails;
-  testing::memory_sink renumbered;
+  testing::memory_sink renumbered(c.renumbered_capacity);
   renumbered.close_fails = c.renumbered_close_fails;
-  testing::memory_sink changes;
+  testing::memory_sink changes(c.changes_capacity);
   changes.close_fails = c.changes_close_fails;
   std::istringstream input;
   std::ostringstream console;
   EXPECT_EQ(renumber_open_files(menu_source, renumbered, changes, input, console), 1);
-  EXPECT_EQ(console.str(), c.message + prompt);
+  EXPECT_EQ(console.str(), c.messages + prompt);
   EXPECT_TRUE(menu_source.closed);
   EXPECT_TRUE(renumbered.closed);
   EXPECT_TRUE(changes.closed);
-  if (!c.runs_out_of_memory) {
-    EXPECT_EQ(renumbered.bytes, stored("[AI1]\nKey=1\n"));
+  if (c.messages.find(cannot_read_menu) == std::string::npos) {
+    if (c.messages.find(cannot_write_renumbered) == std::string::npos) {
+      EXPECT_EQ(renumbered.bytes, stored("[AI1]\nKey=1\n"));
+    }
+    if (c.messages.find(cannot_write_changes) == std::string::npos) {
+      EXPECT_EQ(changes.bytes, stored(heading + change_record("[AI3]\n", "[AI1]\n")));
+    }
   }
 }
 
@@ -381,6 +406,42 @@ TEST_P(io_failure_test, is_reported_instead_of_the_summary) {
 
 INSTANTIATE_TEST_SUITE_P(cases, io_failure_test, ::testing::ValuesIn(io_failure_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The change list fails at its first write, long before the end of the menu: the renumbered file
+// is written to the end all the same, and it is the only output the console does not name. The
+// same the other way round.
+TEST(renumber_run, an_output_that_still_writes_is_written_to_the_end_when_the_other_fails) {
+  std::string menu;
+  std::string renumbered;
+  for (int i = 1; i <= 40000; ++i) {
+    menu += "[AI0]\r\nKey=some setting\r\n";
+    renumbered += stored("[AI" + std::to_string(i) + "]\nKey=some setting\n");
+  }
+  std::string changes = stored_heading;
+  for (int i = 1; i <= 40000; ++i) {
+    changes += stored(change_record("[AI0]\n", "[AI" + std::to_string(i) + "]\n"));
+  }
+  const struct {
+    const char* failing_name;
+    const char* complete_name;
+    const std::string* complete_bytes;
+    std::string message;
+  } cases[] = {
+      {changes_name, renumbered_name, &renumbered, cannot_write_changes},
+      {renumbered_name, changes_name, &changes, cannot_write_renumbered},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failing_name);
+    temp_folder folder;
+    write_file(folder / menu_name, menu);
+    fs::create_symlink("/dev/full", folder / c.failing_name);
+    const run_output out = run_in(folder.path());
+    EXPECT_EQ(out.status, 1);
+    EXPECT_EQ(out.console, banner + c.message + prompt);
+    EXPECT_TRUE(file_holds(folder / c.complete_name, *c.complete_bytes));
+    EXPECT_TRUE(file_holds(folder / menu_name, menu));
+  }
+}
 
 #endif
 

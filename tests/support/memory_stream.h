@@ -40,6 +40,9 @@ class memory_source final : public byte_source {
     return !close_fails;
   }
 
+  // How many bytes have been read so far.
+  std::size_t offset() const { return offset_; }
+
   bool runs_out_of_memory = false;
   bool close_fails = false;
   bool closed = false;
