@@ -65,6 +65,16 @@ int open_without_waiting(const std::filesystem::path& path, int flags) {
   return descriptor;
 }
 
+// Writes the file's data through to the disk; returns false if the disk reported a failure. A
+// file that cannot be synchronised (EINVAL, EROFS: a file system without the call) is no failure.
+bool sync_data(int descriptor) {
+  for (;;) {
+    if (fdatasync(descriptor) == 0) return true;
+    if (errno == EINVAL || errno == EROFS) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
 file_identity identity_of(const struct stat& status) {
   file_identity identity;
   identity.device = static_cast<std::uint64_t>(status.st_dev);
@@ -122,7 +132,7 @@ std::unique_ptr<output_file> output_file::open(const std::filesystem::path& path
     CloseHandle(handle);
     return nullptr;
   }
-  return std::unique_ptr<output_file>(new output_file(handle, identity));
+  return std::unique_ptr<output_file>(new output_file(handle, identity, is_disk_file));
 }
 
 bool write_all(file_handle handle, const char* data, std::size_t size) {
@@ -143,7 +153,8 @@ bool write_all(file_handle handle, const char* data, std::size_t size) {
 bool output_file::close() {
   if (!open_) return true;
   open_ = false;
-  return CloseHandle(as_handle(handle_)) != 0;
+  const bool flushed = !is_disk_file_ || FlushFileBuffers(as_handle(handle_)) != 0;
+  return CloseHandle(as_handle(handle_)) != 0 && flushed;
 }
 
 #else
@@ -184,7 +195,8 @@ std::unique_ptr<output_file> output_file::open(const std::filesystem::path& path
     ::close(descriptor);
     return nullptr;
   }
-  return std::unique_ptr<output_file>(new output_file(descriptor, identity_of(status)));
+  return std::unique_ptr<output_file>(
+      new output_file(descriptor, identity_of(status), S_ISREG(status.st_mode)));
 }
 
 bool write_all(file_handle handle, const char* data, std::size_t size) {
@@ -201,7 +213,8 @@ bool write_all(file_handle handle, const char* data, std::size_t size) {
 bool output_file::close() {
   if (!open_) return true;
   open_ = false;
-  return ::close(handle_) == 0;
+  const bool synced = !is_disk_file_ || sync_data(handle_);
+  return ::close(handle_) == 0 && synced;
 }
 
 #endif

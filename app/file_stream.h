@@ -67,17 +67,19 @@ class output_file final : public byte_sink {
   output_file& operator=(const output_file&) = delete;
 
   bool write(const char* data, std::size_t size) override;
-  // Closes the file; returns false if that failed.
+  // Flushes a file on a disk to the disk, then closes it; returns false if either failed: a
+  // disk may report a write error only then.
   bool close() override;
 
   const file_identity& identity() const { return identity_; }
 
  private:
-  output_file(file_handle handle, const file_identity& identity)
-      : handle_(handle), identity_(identity) {}
+  output_file(file_handle handle, const file_identity& identity, bool is_disk_file)
+      : handle_(handle), identity_(identity), is_disk_file_(is_disk_file) {}
   file_handle handle_;
   bool open_ = true;
   file_identity identity_;
+  bool is_disk_file_;  // a file stored on a disk, not a device or a pipe: flushed at the close
 };
 
 }  // namespace renumber

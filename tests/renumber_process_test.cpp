@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "byte_compare.h"
 #include "temp_folder.h"
@@ -48,10 +49,21 @@ struct child_result {
 // set (standard input from /dev/null, output and error to files), the folder is current.
 using child_setup = std::function<void()>;
 
-// Starts the tool in `work`, after `setup` in the child; returns its process id.
-pid_t start_tool(const fs::path& work, const fs::path& logs, const child_setup& setup = {}) {
+// Settings added to the tool's environment, each "NAME=value".
+using environment_settings = std::vector<std::string>;
+
+// Starts the tool in `work`, after `setup` in the child, with `settings` added to its environment;
+// returns its process id.
+pid_t start_tool(const fs::path& work, const fs::path& logs, const child_setup& setup = {},
+                 const environment_settings& settings = {}) {
   const std::string console_path = logs / "console.txt";
   const std::string errors_path = logs / "errors.txt";
+  std::vector<char*> environment;
+  for (char** setting = environ; *setting != nullptr; ++setting) environment.push_back(*setting);
+  for (const std::string& setting : settings)
+    environment.push_back(const_cast<char*>(setting.c_str()));
+  environment.push_back(nullptr);
+  char* const arguments[] = {const_cast<char*>(RENUMBER_TOOL), nullptr};
   const pid_t pid = fork();
   if (pid == 0) {
     // Only async-signal-safe calls until the exec, apart from the case's own setup.
@@ -68,7 +80,7 @@ pid_t start_tool(const fs::path& work, const fs::path& logs, const child_setup& 
     signal(SIGPIPE, SIG_DFL);
     signal(SIGXFSZ, SIG_DFL);
     if (setup) setup();
-    execl(RENUMBER_TOOL, RENUMBER_TOOL, static_cast<char*>(nullptr));
+    execve(RENUMBER_TOOL, arguments, environment.data());
     _exit(121);
   }
   return pid;
@@ -96,9 +108,10 @@ child_result finish_tool(pid_t pid, const fs::path& logs) {
   return result;
 }
 
-// Runs the tool in `work`, after `setup` in the child.
-child_result run_tool(const fs::path& work, const fs::path& logs, const child_setup& setup = {}) {
-  return finish_tool(start_tool(work, logs, setup), logs);
+// Runs the tool in `work`, after `setup` in the child, with `settings` added to its environment.
+child_result run_tool(const fs::path& work, const fs::path& logs, const child_setup& setup = {},
+                      const environment_settings& settings = {}) {
+  return finish_tool(start_tool(work, logs, setup, settings), logs);
 }
 
 // A run folder `work` with the menu file in it, and a folder for the console and error texts.
@@ -313,6 +326,115 @@ TEST(renumber_process, running_out_of_memory_on_a_long_header_is_a_read_failure)
   EXPECT_TRUE(same_bytes(r.console, banner + cannot_read_menu + prompt));
   EXPECT_TRUE(same_bytes(r.errors, ""));
   EXPECT_EQ(fs::file_size(f.work / menu_name), 100u * 1000 * 1000 + 7);
+}
+
+// A file system that reports a write error only when the data goes to the disk (a full backing
+// store under a loop device or a thin-provisioned disk), or only at the close (a network file
+// system): the tool loads a library that fails that call on one file. That file gets its
+// message, and the run fails; the other files are as they must be.
+struct late_failure_case {
+  const char* name;
+  const char* setting;  // the failing call, and on which file
+  std::string message;
+  bool renumbered_complete;
+  bool changes_complete;
+};
+
+void PrintTo(const late_failure_case& c, std::ostream* os) { *os << c.name; }
+
+const late_failure_case late_failure_cases[] = {
+    {"renumbered_file_not_stored_on_the_disk", "RENUMBER_FAIL_FDATASYNC=menu_1024_768_ini.txt",
+     cannot_write_renumbered, false, true},
+    {"change_list_not_stored_on_the_disk", "RENUMBER_FAIL_FDATASYNC=menu_1024_768_changes.txt",
+     cannot_write_changes, true, false},
+    {"renumbered_file_close_fails", "RENUMBER_FAIL_CLOSE=menu_1024_768_ini.txt",
+     cannot_write_renumbered, false, true},
+    {"change_list_close_fails", "RENUMBER_FAIL_CLOSE=menu_1024_768_changes.txt",
+     cannot_write_changes, true, false},
+    {"menu_file_close_fails", "RENUMBER_FAIL_CLOSE=menu_1024_768.ini", cannot_read_menu, true,
+     true},
+};
+
+class late_failure_test : public ::testing::TestWithParam<late_failure_case> {};
+
+environment_settings with_failing_call(const char* setting) {
+  // The sanitizers' runtime wants to be loaded first; the library has no part in what it checks.
+  return {std::string("LD_PRELOAD=") + RENUMBER_FAILING_CALLS_SHIM, setting,
+          "ASAN_OPTIONS=verify_asan_link_order=0"};
+}
+
+TEST_P(late_failure_test, gives_that_files_message) {
+  const late_failure_case& c = GetParam();
+  run_folders f;
+  write_file(f.work / menu_name, small_menu);
+  const child_result r = run_tool(f.work, f.logs, {}, with_failing_call(c.setting));
+  EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(same_bytes(r.console, banner + not_an_i_group("[General]\n") + c.message + prompt));
+  EXPECT_TRUE(same_bytes(r.errors, ""));
+  EXPECT_TRUE(file_holds(f.work / menu_name, small_menu));
+  if (c.renumbered_complete) {
+    EXPECT_TRUE(file_holds(f.work / renumbered_name, small_renumbered));
+  }
+  if (c.changes_complete) {
+    EXPECT_TRUE(file_holds(f.work / changes_name, small_changes));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, late_failure_test, ::testing::ValuesIn(late_failure_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The library itself changes nothing while it fails no call on the run's files.
+TEST(renumber_process, runs_normally_with_the_failing_calls_library_aimed_elsewhere) {
+  run_folders f;
+  write_file(f.work / menu_name, small_menu);
+  const child_result r =
+      run_tool(f.work, f.logs, {}, with_failing_call("RENUMBER_FAIL_FDATASYNC=another_file.txt"));
+  EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(
+      same_bytes(r.console, banner + not_an_i_group("[General]\n") + small_summary + prompt));
+  EXPECT_TRUE(same_bytes(r.errors, ""));
+  expect_small_outputs(f.work);
+}
+
+// A FIFO cannot be flushed to a disk (fdatasync() fails on it): as an output with a reader it is
+// written as a file is, and the run succeeds.
+TEST(renumber_process, a_fifo_as_the_renumbered_file_with_a_reader_gets_the_whole_text) {
+  run_folders f;
+  write_file(f.work / menu_name, small_menu);
+  const fs::path fifo = f.work / renumbered_name;
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  std::string received;
+  std::thread drain([&] {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool writer_seen = false;
+    while (std::chrono::steady_clock::now() < give_up) {
+      pollfd readable{reader, POLLIN, 0};
+      if (poll(&readable, 1, 100) <= 0) continue;
+      char bytes[4096];
+      const ssize_t count = read(reader, bytes, sizeof bytes);
+      if (count > 0) {
+        writer_seen = true;
+        received.append(bytes, static_cast<std::size_t>(count));
+      } else if (count == 0 && writer_seen) {
+        break;  // the tool has closed it
+      } else if (count == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    }
+  });
+  const child_result r = run_tool(f.work, f.logs);
+  drain.join();
+  close(reader);
+  EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(
+      same_bytes(r.console, banner + not_an_i_group("[General]\n") + small_summary + prompt));
+  EXPECT_TRUE(same_bytes(received, small_renumbered));
+  EXPECT_TRUE(file_holds(f.work / changes_name, small_changes));
 }
 
 TEST(renumber_process, a_fifo_as_the_renumbered_file_without_a_reader_cannot_be_opened) {
