@@ -3,7 +3,8 @@
 // menu_1024_768_ini.txt and menu_1024_768_changes.txt (C runtime files without their own
 // buffer, so every write is one system call), copies the menu in 256 KiB blocks into the renumbered
 // file and writes CHANGE_BYTES bytes to the change list, in 256 KiB writes spread over the pass as
-// a change list buffer fills. It prints nothing.
+// a change list buffer fills. It flushes both outputs to the disk before it closes them, as
+// renumber does (fdatasync; FlushFileBuffers on Windows). It prints nothing.
 //
 //   floor_copy CHANGE_BYTES
 #include <algorithm>
@@ -12,6 +13,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "windows_api.h"
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -30,6 +39,20 @@ std::FILE* open_unbuffered(const char* name, const char* mode) {
 void write_all(std::FILE* file, const char* data, std::size_t size, const char* name) {
   if (std::fwrite(data, 1, size, file) != size) {
     std::fprintf(stderr, "floor_copy: cannot write %s\n", name);
+    std::exit(1);
+  }
+}
+
+// Flushes an output's data to the disk.
+void store_on_disk(std::FILE* file, const char* name) {
+#ifdef _WIN32
+  const bool stored =
+      FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)))) != 0;
+#else
+  const bool stored = fdatasync(fileno(file)) == 0;
+#endif
+  if (!stored) {
+    std::fprintf(stderr, "floor_copy: cannot store %s on the disk\n", name);
     std::exit(1);
   }
 }
@@ -92,7 +115,9 @@ int main(int argc, char** argv) {
     changes_written += size;
   }
   close_file(menu, menu_name);
+  store_on_disk(renumbered, renumbered_name);
   close_file(renumbered, renumbered_name);
+  store_on_disk(changes, changes_name);
   close_file(changes, changes_name);
   return 0;
 }
