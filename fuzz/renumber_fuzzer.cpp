@@ -20,6 +20,7 @@
 #include "header_renumberer.h"
 #include "memory_stream.h"
 #include "renumber_pass.h"
+#include "stored_text.h"
 #include "text_reader.h"
 #include "text_writer.h"
 #include "tool_texts.h"
@@ -61,7 +62,7 @@ pass_output run_pass(std::string_view menu, std::size_t block, std::size_t chunk
 // The lines of stored text as read: up to the first 0x1A, CR LF read as LF. Each line keeps
 // its LF, if it has one.
 std::vector<std::string> lines_as_read(std::string_view text) {
-  text = text.substr(0, text.find('\x1a'));
+  text = text.substr(0, text.find(renumber::stored_text::end_of_input));
   std::vector<std::string> lines;
   std::string line;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -92,7 +93,7 @@ void check_properties(std::string_view menu, std::size_t block, std::size_t chun
   for (std::size_t i = 0; i < input.size(); ++i) {
     const std::string& in = input[i];
     const std::string& line = output[i];
-    if (in.empty() || in[0] != '[') {
+    if (!renumber::starts_header(in)) {
       check(without_line_end(line) == without_line_end(in), "other lines come through unchanged");
     } else if (in.find('I') == std::string::npos) {
       ++unnumbered;
