@@ -4,6 +4,7 @@
 #include "file_stream.h"
 
 #include <algorithm>
+#include <new>
 
 #include "windows_api.h"
 
@@ -30,9 +31,24 @@ bool is_any_of(const file_identity& identity, std::initializer_list<const file_i
                      [&](const file_identity* other) { return same_file(identity, *other); });
 }
 
+void close_handle(file_handle handle);
+
+// Returns the owner `file` of `handle`, made with new (std::nothrow). Where there was no memory
+// for it, closes the handle and throws std::bad_alloc: no file is left open without an owner.
+template <typename file_type>
+std::unique_ptr<file_type> owner_or_close(file_type* file, file_handle handle) {
+  if (file == nullptr) {
+    close_handle(handle);
+    throw std::bad_alloc();
+  }
+  return std::unique_ptr<file_type>(file);
+}
+
 #ifdef _WIN32
 
 HANDLE as_handle(file_handle handle) { return static_cast<HANDLE>(handle); }
+
+void close_handle(file_handle handle) { CloseHandle(as_handle(handle)); }
 
 constexpr DWORD share_with_others = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
@@ -52,6 +68,8 @@ bool identify(HANDLE handle, file_identity& identity, bool& is_disk_file) {
 }
 
 #else
+
+void close_handle(file_handle handle) { ::close(handle); }
 
 // Opens without waiting for the other end of a FIFO, then makes the descriptor wait as usual.
 int open_without_waiting(const std::filesystem::path& path, int flags) {
@@ -100,7 +118,7 @@ std::unique_ptr<input_file> input_file::open(const std::filesystem::path& path) 
     CloseHandle(handle);
     return nullptr;
   }
-  return std::unique_ptr<input_file>(new input_file(handle, identity));
+  return owner_or_close(new (std::nothrow) input_file(handle, identity), handle);
 }
 
 read_result input_file::read(char* buffer, std::size_t size) {
@@ -132,7 +150,7 @@ std::unique_ptr<output_file> output_file::open(const std::filesystem::path& path
     CloseHandle(handle);
     return nullptr;
   }
-  return std::unique_ptr<output_file>(new output_file(handle, identity, is_disk_file));
+  return owner_or_close(new (std::nothrow) output_file(handle, identity, is_disk_file), handle);
 }
 
 bool write_all(file_handle handle, const char* data, std::size_t size) {
@@ -167,7 +185,7 @@ std::unique_ptr<input_file> input_file::open(const std::filesystem::path& path) 
     ::close(descriptor);
     return nullptr;
   }
-  return std::unique_ptr<input_file>(new input_file(descriptor, identity_of(status)));
+  return owner_or_close(new (std::nothrow) input_file(descriptor, identity_of(status)), descriptor);
 }
 
 read_result input_file::read(char* buffer, std::size_t size) {
@@ -195,8 +213,9 @@ std::unique_ptr<output_file> output_file::open(const std::filesystem::path& path
     ::close(descriptor);
     return nullptr;
   }
-  return std::unique_ptr<output_file>(
-      new output_file(descriptor, identity_of(status), S_ISREG(status.st_mode)));
+  return owner_or_close(new (std::nothrow)
+                            output_file(descriptor, identity_of(status), S_ISREG(status.st_mode)),
+                        descriptor);
 }
 
 bool write_all(file_handle handle, const char* data, std::size_t size) {

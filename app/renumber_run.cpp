@@ -65,14 +65,18 @@ int renumber_open_files(byte_source& menu, byte_sink& renumbered, byte_sink& cha
   result.read_failed = !menu.close() || result.read_failed;
   result.renumbered_write_failed = !renumbered.close() || result.renumbered_write_failed;
   result.changes_write_failed = !changes.close() || result.changes_write_failed;
-  if (!result.complete()) {
-    if (result.read_failed) console << console_texts::cannot_read_menu;
-    if (result.renumbered_write_failed) console << console_texts::cannot_write_renumbered;
-    if (result.changes_write_failed) console << console_texts::cannot_write_changes;
-    return end_run(false, input, console);
+  if (result.complete()) {
+    try {
+      console << console_texts::summary(outcome.unnumbered_count);
+      return end_run(true, input, console);
+    } catch (const std::bad_alloc&) {
+      result.read_failed = true;  // no memory for the summary's text, which was not printed
+    }
   }
-  console << console_texts::summary(outcome.unnumbered_count);
-  return end_run(true, input, console);
+  if (result.read_failed) console << console_texts::cannot_read_menu;
+  if (result.renumbered_write_failed) console << console_texts::cannot_write_renumbered;
+  if (result.changes_write_failed) console << console_texts::cannot_write_changes;
+  return end_run(false, input, console);
 }
 
 namespace {
@@ -101,7 +105,14 @@ const char* open_files_and_renumber(const std::filesystem::path& folder, std::is
 int renumber_run(const std::filesystem::path& folder, std::istream& input, std::ostream& console) {
   console << console_texts::banner;
   int status = 1;
-  const char* refusal = open_files_and_renumber(folder, input, console, status);
+  const char* refusal = nullptr;
+  try {
+    refusal = open_files_and_renumber(folder, input, console, status);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out while the files were being opened (for their names or their owners): the
+    // files opened by then are closed, and the run fails as when memory runs out in the pass.
+    refusal = console_texts::cannot_read_menu;
+  }
   if (refusal == nullptr) return status;
   console << refusal;
   return end_run(false, input, console);

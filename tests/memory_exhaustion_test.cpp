@@ -1,0 +1,238 @@
+// A whole run in a folder, in-process, with memory running out at each of its allocations in
+// turn, from the banner to the prompt: opening the files, the pass, closing them, the summary.
+// Whichever allocation fails, the run must end as after a failed read (or, where the failure
+// is made up for, as a complete run), with the files closed and nothing thrown.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <sstream>
+#include <streambuf>
+#include <string>
+
+#include "byte_compare.h"
+#include "memory_stream.h"
+#include "renumber_run.h"
+#include "temp_folder.h"
+#include "tool_texts.h"
+
+#ifdef __linux__
+#include <dirent.h>
+#endif
+
+namespace {
+
+// The allocations counted while a run is measured; the first to fail, and whether every later
+// one fails too (memory that has run out) or only that one (memory that is back at once).
+struct allocation_plan {
+  bool armed = false;
+  std::size_t count = 0;
+  std::size_t fail_at = 0;  // 1 for the first allocation; 0 for none
+  bool later_ones_fail = false;
+};
+
+allocation_plan plan;
+
+void* allocate(std::size_t size) {
+  if (plan.armed) {
+    ++plan.count;
+    if (plan.fail_at != 0 &&
+        (plan.count == plan.fail_at || (plan.later_ones_fail && plan.count > plan.fail_at))) {
+      return nullptr;
+    }
+  }
+  return std::malloc(size == 0 ? 1 : size);
+}
+
+}  // namespace
+
+// Every allocation of this test program goes through these; only a run under an armed plan is
+// counted and made to fail.
+void* operator new(std::size_t size) {
+  void* const memory = allocate(size);
+  if (memory == nullptr) throw std::bad_alloc();
+  return memory;
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+
+namespace renumber {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::file_holds;
+using testing::same_bytes;
+using testing::temp_folder;
+using testing::write_file;
+using namespace testing;  // the file names and console texts
+
+// A console that needs no memory of its own: a fixed buffer, and what does not fit is lost.
+class fixed_console_buffer final : public std::streambuf {
+ public:
+  fixed_console_buffer() { setp(text_, text_ + sizeof text_); }
+  std::string text() const { return std::string(pbase(), pptr()); }
+
+ private:
+  char text_[1 << 16];
+};
+
+// Returns the number of descriptors this process has open (-1 where that cannot be told).
+int open_descriptors() {
+#ifdef __linux__
+  DIR* const folder = opendir("/proc/self/fd");
+  if (folder == nullptr) return -1;
+  int count = 0;
+  while (readdir(folder) != nullptr) ++count;
+  closedir(folder);
+  return count;
+#else
+  return -1;
+#endif
+}
+
+// Enough families and lines for the table and the change list to grow during the pass.
+std::string menu_text() {
+  std::string menu;
+  for (int i = 0; i < 300; ++i) {
+    menu += "[Family" + std::to_string(i % 40) + "I9] tail\r\nKey=" + std::to_string(i) + "\r\n";
+  }
+  return menu;
+}
+
+struct run_result {
+  int status = -1;
+  bool threw = false;
+  std::string console;
+};
+
+// One run in `folder` under `next_plan`; the plan is disarmed again before anything is checked.
+run_result run_with(const temp_folder& folder, const allocation_plan& next_plan) {
+  run_result result;
+  fixed_console_buffer console_text;
+  std::ostream console(&console_text);
+  std::istringstream input;
+  plan = next_plan;
+  plan.armed = true;
+  try {
+    result.status = renumber_run(folder.path(), input, console);
+  } catch (...) {
+    result.threw = true;
+  }
+  plan.armed = false;
+  result.console = console_text.text();
+  return result;
+}
+
+TEST(memory_exhaustion, any_allocation_of_a_run_that_fails_ends_it_as_a_failed_read) {
+  const std::string menu = menu_text();
+  // The outputs of a complete run, and how many allocations it makes.
+  std::string renumbered;
+  std::string changes;
+  std::string complete_console;
+  std::size_t allocations = 0;
+  {
+    temp_folder folder;
+    write_file(folder / menu_name, menu);
+    const run_result complete = run_with(folder, {});
+    ASSERT_EQ(complete.status, 0);
+    ASSERT_FALSE(complete.threw);
+    allocations = plan.count;
+    complete_console = complete.console;
+    renumbered = read_file(folder / renumbered_name);
+    changes = read_file(folder / changes_name);
+  }
+  ASSERT_GT(allocations, 10u);
+  ASSERT_EQ(complete_console, banner + summary(0) + prompt);
+
+  const int descriptors_before = open_descriptors();
+  for (const bool later_ones_fail : {false, true}) {
+    for (std::size_t n = 1; n <= allocations; ++n) {
+      SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(allocations) +
+                   (later_ones_fail ? ", and every later one," : "") + " fails");
+      temp_folder folder;
+      write_file(folder / menu_name, menu);
+      allocation_plan failing;
+      failing.fail_at = n;
+      failing.later_ones_fail = later_ones_fail;
+      const run_result r = run_with(folder, failing);
+      EXPECT_FALSE(r.threw);
+      if (r.status == 0) {
+        EXPECT_TRUE(same_bytes(r.console, complete_console));
+        EXPECT_TRUE(file_holds(folder / renumbered_name, renumbered));
+        EXPECT_TRUE(file_holds(folder / changes_name, changes));
+      } else {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(same_bytes(r.console, banner + cannot_read_menu + prompt));
+      }
+      EXPECT_TRUE(file_holds(folder / menu_name, menu));
+      EXPECT_EQ(open_descriptors(), descriptors_before) << "a file was left open";
+    }
+  }
+}
+
+// The same for the run on open streams, which must end as a failed read too, with every stream
+// closed, whether memory runs out in the pass or for the summary after it.
+TEST(memory_exhaustion,
+     any_allocation_of_the_run_on_open_streams_that_fails_ends_it_as_a_failed_read) {
+  const std::string menu = menu_text();
+  const auto run_on_streams = [&](const allocation_plan& next_plan, testing::memory_source& source,
+                                  testing::memory_sink& renumbered, testing::memory_sink& changes) {
+    run_result result;
+    fixed_console_buffer console_text;
+    std::ostream console(&console_text);
+    std::istringstream input;
+    plan = next_plan;
+    plan.armed = true;
+    try {
+      result.status = renumber_open_files(source, renumbered, changes, input, console);
+    } catch (...) {
+      result.threw = true;
+    }
+    plan.armed = false;
+    result.console = console_text.text();
+    return result;
+  };
+  std::size_t allocations = 0;
+  std::string complete_console;
+  {
+    testing::memory_source source(menu);
+    testing::memory_sink renumbered, changes;
+    const run_result complete = run_on_streams({}, source, renumbered, changes);
+    ASSERT_EQ(complete.status, 0);
+    allocations = plan.count;
+    complete_console = complete.console;
+  }
+  ASSERT_EQ(complete_console, summary(0) + prompt);
+  for (const bool later_ones_fail : {false, true}) {
+    for (std::size_t n = 1; n <= allocations; ++n) {
+      SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(allocations) +
+                   (later_ones_fail ? ", and every later one," : "") + " fails");
+      testing::memory_source source(menu);
+      testing::memory_sink renumbered, changes;
+      allocation_plan failing;
+      failing.fail_at = n;
+      failing.later_ones_fail = later_ones_fail;
+      const run_result r = run_on_streams(failing, source, renumbered, changes);
+      EXPECT_FALSE(r.threw);
+      if (r.status == 0) {
+        EXPECT_TRUE(same_bytes(r.console, complete_console));
+      } else {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(same_bytes(r.console, cannot_read_menu + prompt));
+      }
+      EXPECT_TRUE(source.closed && renumbered.closed && changes.closed);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace renumber
