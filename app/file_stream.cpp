@@ -10,6 +10,7 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,8 +73,13 @@ bool identify(HANDLE handle, file_identity& identity, bool& is_disk_file) {
 void close_handle(file_handle handle) { ::close(handle); }
 
 // Opens without waiting for the other end of a FIFO, then makes the descriptor wait as usual.
-int open_without_waiting(const std::filesystem::path& path, int flags) {
-  const int descriptor = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+int open_without_waiting_for_a_fifo(const std::filesystem::path& path, int flags) {
+  flags |= O_CLOEXEC | O_NOCTTY;
+  int descriptor = ::open(path.c_str(), flags | O_NONBLOCK, 0666);
+  // A lease on the file (another program's, an NFS delegation) refuses an open that does not
+  // wait, at once; its holder lets go when an open that waits asks it to. A FIFO never gets here:
+  // without its other end it fails with ENXIO.
+  if (descriptor < 0 && errno == EWOULDBLOCK) descriptor = ::open(path.c_str(), flags, 0666);
   if (descriptor < 0) return -1;
   const int status_flags = fcntl(descriptor, F_GETFL);
   if (status_flags == -1 || fcntl(descriptor, F_SETFL, status_flags & ~O_NONBLOCK) == -1) {
@@ -178,7 +184,7 @@ bool output_file::close() {
 #else
 
 std::unique_ptr<input_file> input_file::open(const std::filesystem::path& path) {
-  const int descriptor = open_without_waiting(path, O_RDONLY);
+  const int descriptor = open_without_waiting_for_a_fifo(path, O_RDONLY);
   if (descriptor < 0) return nullptr;
   struct stat status {};
   if (fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
@@ -205,7 +211,7 @@ bool input_file::close() {
 std::unique_ptr<output_file> output_file::open(const std::filesystem::path& path,
                                                std::initializer_list<const file_identity*> others) {
   // A FIFO without a reader fails here rather than waiting for one.
-  const int descriptor = open_without_waiting(path, O_WRONLY | O_CREAT);
+  const int descriptor = open_without_waiting_for_a_fifo(path, O_WRONLY | O_CREAT);
   if (descriptor < 0) return nullptr;
   struct stat status {};
   if (fstat(descriptor, &status) != 0 || is_any_of(identity_of(status), others) ||
@@ -222,6 +228,12 @@ bool write_all(file_handle handle, const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t count = ::write(handle, data, std::min(size, largest_transfer));
     if (count < 0 && errno == EINTR) continue;
+    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A pipe that its other owner made non-blocking is full for now: wait until it takes more.
+      pollfd writable{handle, POLLOUT, 0};
+      if (poll(&writable, 1, -1) < 0 && errno != EINTR) return false;
+      continue;
+    }
     if (count <= 0) return false;
     data += count;
     size -= static_cast<std::size_t>(count);

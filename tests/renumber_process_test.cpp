@@ -463,5 +463,145 @@ TEST(renumber_process, a_fifo_as_the_menu_file_without_a_writer_is_read_as_empty
   EXPECT_TRUE(file_holds(f.work / changes_name, stored_heading));
 }
 
+// Holds a lease on a file from a process of its own, as another program (or a network file
+// system's delegation) would, and lets go as soon as the system says an open waits for it.
+class lease_holder {
+ public:
+  // A write lease (F_WRLCK) stops every other open, a read lease (F_RDLCK) an open for writing.
+  lease_holder(const fs::path& path, int lease) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      sigset_t lease_break;
+      sigemptyset(&lease_break);
+      sigaddset(&lease_break, SIGIO);  // the signal that asks a lease holder to let go
+      sigprocmask(SIG_BLOCK, &lease_break, nullptr);
+      const int file = open(path.c_str(), lease == F_WRLCK ? O_RDWR : O_RDONLY);
+      const char held = file >= 0 && fcntl(file, F_SETLEASE, lease) == 0 ? 'y' : 'n';
+      if (write(ready[1], &held, 1) != 1 || held != 'y') _exit(2);
+      const timespec patience{20, 0};
+      if (sigtimedwait(&lease_break, nullptr, &patience) != SIGIO) _exit(3);
+      fcntl(file, F_SETLEASE, F_UNLCK);
+      close(file);
+      _exit(0);
+    }
+    close(ready[1]);
+    char held = 'n';
+    held_ = pid_ > 0 && read(ready[0], &held, 1) == 1 && held == 'y';
+    close(ready[0]);
+  }
+  ~lease_holder() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  lease_holder(const lease_holder&) = delete;
+  lease_holder& operator=(const lease_holder&) = delete;
+
+  bool held() const { return held_; }
+  // Waits for the holder to end; true if it was asked to let go and did.
+  bool was_asked_and_let_go() {
+    int status = 0;
+    const bool ended = waitpid(pid_, &status, 0) == pid_;
+    pid_ = -1;
+    return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool held_ = false;
+};
+
+struct lease_case {
+  const char* name;
+  const char* leased_name;
+  int lease;
+};
+
+void PrintTo(const lease_case& c, std::ostream* os) { *os << c.name; }
+
+const lease_case lease_cases[] = {
+    {"write_lease_on_the_menu_file", menu_name, F_WRLCK},
+    {"read_lease_on_the_renumbered_file", renumbered_name, F_RDLCK},
+    {"read_lease_on_the_change_list", changes_name, F_RDLCK},
+};
+
+class lease_test : public ::testing::TestWithParam<lease_case> {};
+
+// An open that does not wait is refused at once under a lease; the tool's open waits for the
+// holder to let go, as any program's open does.
+TEST_P(lease_test, a_lease_whose_holder_lets_go_is_waited_for) {
+  const lease_case& c = GetParam();
+  run_folders f;
+  write_file(f.work / menu_name, small_menu);
+  if (c.leased_name != std::string(menu_name)) write_file(f.work / c.leased_name, "older");
+  lease_holder holder(f.work / c.leased_name, c.lease);
+  ASSERT_TRUE(holder.held()) << "no lease could be taken on " << c.leased_name;
+  const child_result r = run_tool(f.work, f.logs);
+  EXPECT_TRUE(holder.was_asked_and_let_go());
+  EXPECT_FALSE(r.hung);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.console, banner + "Not an I-group: [General]\n" + small_summary + prompt);
+  EXPECT_EQ(r.errors, "");
+  expect_small_outputs(f.work);
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, lease_test, ::testing::ValuesIn(lease_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Reads what `pipe_end` brings until it ends or `give_up`, at most `chunk` bytes a read with a
+// pause of `pause` after each, as a slow console would.
+std::string read_until_end(int pipe_end, std::size_t chunk, std::chrono::milliseconds pause,
+                           std::chrono::steady_clock::time_point give_up) {
+  std::string shown;
+  std::string bytes(chunk, '\0');
+  while (std::chrono::steady_clock::now() < give_up) {
+    pollfd readable{pipe_end, POLLIN, 0};
+    if (poll(&readable, 1, 100) <= 0) continue;
+    const ssize_t count = read(pipe_end, bytes.data(), chunk);
+    if (count <= 0) break;
+    shown.append(bytes.data(), static_cast<std::size_t>(count));
+    std::this_thread::sleep_for(pause);
+  }
+  return shown;
+}
+
+// The console is a pipe that the tool's parent made non-blocking, read slowly: a full pipe is no
+// failed console, and every byte of far more than the pipe holds arrives.
+TEST(renumber_process, a_non_blocking_console_pipe_that_fills_up_is_waited_for) {
+  run_folders f;
+  std::string renumbered;
+  const std::string menu = menu_with_many_warnings(&renumbered);
+  write_file(f.work / menu_name, menu);
+  int output[2];
+  ASSERT_EQ(pipe(output), 0);
+  const pid_t pid = start_tool(f.work, f.logs, [output] {
+    dup2(output[1], 1);
+    close(output[0]);
+    close(output[1]);
+    if (fcntl(1, F_SETFL, fcntl(1, F_GETFL) | O_NONBLOCK) != 0) _exit(122);
+  });
+  close(output[1]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the pipe fills meanwhile
+  const std::string shown =
+      read_until_end(output[0], 4096, std::chrono::milliseconds(1),
+                     std::chrono::steady_clock::now() + std::chrono::seconds(20));
+  close(output[0]);
+  const child_result r = finish_tool(pid, f.logs);
+  std::string expected = banner;
+  for (int i = 0; i < 20000; ++i) expected += "Not an I-group: [General]\n";
+  expected += summary(20000) + prompt;
+  EXPECT_GT(expected.size(), 4u * 65536);
+  EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(shown.size(), expected.size());
+  EXPECT_TRUE(shown == expected) << "the console text differs";
+  EXPECT_EQ(r.errors, "");
+  expect_many_warnings_outputs(f.work, menu, renumbered);
+}
+
 }  // namespace
 }  // namespace renumber
