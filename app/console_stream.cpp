@@ -78,4 +78,12 @@ file_handle standard_output() {
 #endif
 }
 
+file_handle standard_error() {
+#ifdef _WIN32
+  return GetStdHandle(STD_ERROR_HANDLE);
+#else
+  return STDERR_FILENO;
+#endif
+}
+
 }  // namespace renumber

@@ -56,4 +56,7 @@ class console_stream final : public std::ostream {
 // Returns the handle of standard output.
 file_handle standard_output();
 
+// Returns the handle of standard error.
+file_handle standard_error();
+
 }  // namespace renumber

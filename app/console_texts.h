@@ -1,5 +1,6 @@
 // The names of the run's three files and every text the run prints on the console: the banner,
-// the messages of a failure, the summary and the final prompt. Each is defined here once; the run
+// the messages of a failure, the summary and the final prompt; and the one it prints on standard
+// error instead, when standard output is the menu file. Each is defined here once; the run
 // prints them from here, and the tests expect them from here. (The renumberer's two warnings are
 // its own, in header_renumberer.h; the change list's words are in change_list.h.)
 #pragma once
@@ -42,5 +43,11 @@ inline std::string summary(std::uint64_t unnumbered_count) {
 
 // The last text of every run; it has no line end, so that the wait follows it on its line.
 inline constexpr const char* final_prompt = "Press 'Enter' (Carriage-return) to exit.";
+
+// The one text for standard error, not the console: standard output is the menu file, so the run
+// writes nothing to it and ends at once, without the prompt.
+inline constexpr const char* standard_output_is_menu =
+    "Standard output is menu_1024_768.ini itself: nothing was written to it. Send the console "
+    "text to another file.\n";
 
 }  // namespace renumber::console_texts

@@ -23,10 +23,6 @@ namespace {
 // Larger reads and writes are split: the system calls take at most this many bytes at once.
 constexpr std::size_t largest_transfer = std::size_t{1} << 30;
 
-bool same_file(const file_identity& a, const file_identity& b) {
-  return !a.is_shared_device && !b.is_shared_device && a.device == b.device && a.file == b.file;
-}
-
 bool is_any_of(const file_identity& identity, std::initializer_list<const file_identity*> others) {
   return std::any_of(others.begin(), others.end(),
                      [&](const file_identity* other) { return same_file(identity, *other); });
@@ -65,6 +61,7 @@ bool identify(HANDLE handle, file_identity& identity, bool& is_disk_file) {
   if (!GetFileInformationByHandle(handle, &information)) return false;
   identity.device = information.dwVolumeSerialNumber;
   identity.file = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+  identity.keeps_its_bytes = true;
   return true;
 }
 
@@ -104,6 +101,7 @@ file_identity identity_of(const struct stat& status) {
   identity.device = static_cast<std::uint64_t>(status.st_dev);
   identity.file = static_cast<std::uint64_t>(status.st_ino);
   identity.is_shared_device = S_ISCHR(status.st_mode);
+  identity.keeps_its_bytes = S_ISREG(status.st_mode) || S_ISBLK(status.st_mode);
   return identity;
 }
 
@@ -111,7 +109,21 @@ file_identity identity_of(const struct stat& status) {
 
 }  // namespace
 
+bool same_file(const file_identity& a, const file_identity& b) {
+  return !a.is_shared_device && !b.is_shared_device && a.device == b.device && a.file == b.file;
+}
+
 #ifdef _WIN32
+
+file_identity identify_handle(file_handle handle) {
+  file_identity identity;
+  bool is_disk_file = false;
+  if (handle == nullptr || as_handle(handle) == INVALID_HANDLE_VALUE ||
+      !identify(as_handle(handle), identity, is_disk_file)) {
+    return no_file;
+  }
+  return identity;
+}
 
 std::unique_ptr<input_file> input_file::open(const std::filesystem::path& path) {
   // A folder cannot be opened this way: that is its refusal.
@@ -182,6 +194,12 @@ bool output_file::close() {
 }
 
 #else
+
+file_identity identify_handle(file_handle handle) {
+  struct stat status {};
+  if (fstat(handle, &status) != 0) return no_file;
+  return identity_of(status);
+}
 
 std::unique_ptr<input_file> input_file::open(const std::filesystem::path& path) {
   const int descriptor = open_without_waiting_for_a_fifo(path, O_RDONLY);

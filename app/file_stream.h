@@ -29,7 +29,20 @@ struct file_identity {
   // True for a device that many may read and write at once without harm (a terminal,
   // /dev/null, a pipe on Windows): never taken for the same file as another.
   bool is_shared_device = false;
+  // True for a file that keeps what is written to it (a file on a disk, a disk itself), whose
+  // bytes another name may lead to; false for a terminal, a pipe, a socket.
+  bool keeps_its_bytes = false;
 };
+
+// The identity of something that is no file of the run's: a shared device.
+inline constexpr file_identity no_file{0, 0, true, false};
+
+// True when `a` and `b` lead to one file that is not a shared device.
+bool same_file(const file_identity& a, const file_identity& b);
+
+// Which file the open `handle` leads to (standard output, say); a handle whose file cannot be
+// told, or that is not one, is taken for a shared device.
+file_identity identify_handle(file_handle handle);
 
 // A file opened for reading only; it is never written.
 class input_file final : public byte_source {

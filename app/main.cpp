@@ -10,5 +10,9 @@ int main() {
   if (!renumber::open_standard_descriptors()) return 1;
   renumber::ignore_write_signals();
   renumber::console_stream console(renumber::standard_output());
-  return renumber::renumber_run(".", std::cin, console);
+  renumber::console_stream errors(renumber::standard_error());
+  const renumber::console_files files{renumber::identify_handle(renumber::standard_output()),
+                                      renumber::identify_handle(renumber::standard_error()),
+                                      &errors};
+  return renumber::renumber_run(".", std::cin, console, files);
 }

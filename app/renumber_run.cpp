@@ -81,36 +81,56 @@ int renumber_open_files(byte_source& menu, byte_sink& renumbered, byte_sink& cha
 
 namespace {
 
-// Opens the three files in order and runs the rest of the run on them, setting `status`; returns
-// null then. On a refusal, returns that file's message, with the files opened before it closed
-// again, in the reverse order.
-const char* open_files_and_renumber(const std::filesystem::path& folder, std::istream& input,
-                                    std::ostream& console, int& status) {
-  std::unique_ptr<input_file> menu = input_file::open(folder / console_texts::menu_name);
-  if (menu == nullptr) return console_texts::cannot_open_menu;
-  // Neither output may be the menu file, nor the change list the renumbered file, under another
-  // name: emptying it would lose it.
+// Opens the two outputs after the open `menu` and runs the rest of the run on them, setting
+// `status`; returns null then. On a refusal, returns that output's message, with the outputs
+// opened before it closed again.
+const char* open_outputs_and_renumber(const std::filesystem::path& folder, input_file& menu,
+                                      const file_identity& console_file, std::istream& input,
+                                      std::ostream& console, int& status) {
+  // Neither output may be the menu file or the console, nor the change list the renumbered file,
+  // under another name: emptying it would lose it, or mix the console text into it.
   std::unique_ptr<output_file> renumbered =
-      output_file::open(folder / console_texts::renumbered_name, {&menu->identity()});
+      output_file::open(folder / console_texts::renumbered_name, {&menu.identity(), &console_file});
   if (renumbered == nullptr) return console_texts::cannot_open_renumbered;
-  std::unique_ptr<output_file> changes = output_file::open(
-      folder / console_texts::changes_name, {&menu->identity(), &renumbered->identity()});
+  std::unique_ptr<output_file> changes =
+      output_file::open(folder / console_texts::changes_name,
+                        {&menu.identity(), &renumbered->identity(), &console_file});
   if (changes == nullptr) return console_texts::cannot_open_changes;
-  status = renumber_open_files(*menu, *renumbered, *changes, input, console);
+  status = renumber_open_files(menu, *renumbered, *changes, input, console);
   return nullptr;
 }
 
 }  // namespace
 
-int renumber_run(const std::filesystem::path& folder, std::istream& input, std::ostream& console) {
-  console << console_texts::banner;
+int renumber_run(const std::filesystem::path& folder, std::istream& input, std::ostream& console,
+                 const console_files& files) {
+  // A console that keeps its bytes may be the menu file under another name: it gets nothing, not
+  // even the banner, before the opened menu file has been compared with it. Any other console
+  // shows the banner at once, before an open that may wait (for a lease to be let go).
+  bool console_is_another_file = !files.console.keeps_its_bytes;
+  if (console_is_another_file) console << console_texts::banner << std::flush;
   int status = 1;
   const char* refusal = nullptr;
   try {
-    refusal = open_files_and_renumber(folder, input, console, status);
+    std::unique_ptr<input_file> menu = input_file::open(folder / console_texts::menu_name);
+    if (menu != nullptr && same_file(menu->identity(), files.console)) {
+      if (files.errors_text != nullptr && !same_file(menu->identity(), files.errors)) {
+        *files.errors_text << console_texts::standard_output_is_menu << std::flush;
+      }
+      return 1;
+    }
+    if (!console_is_another_file) {
+      console_is_another_file = true;
+      console << console_texts::banner << std::flush;
+    }
+    refusal = menu == nullptr
+                  ? console_texts::cannot_open_menu
+                  : open_outputs_and_renumber(folder, *menu, files.console, input, console, status);
   } catch (const std::bad_alloc&) {
     // Memory ran out while the files were being opened (for their names or their owners): the
     // files opened by then are closed, and the run fails as when memory runs out in the pass.
+    // Before the console was told from the menu file, nothing may be written to it.
+    if (!console_is_another_file) return 1;
     refusal = console_texts::cannot_read_menu;
   }
   if (refusal == nullptr) return status;

@@ -463,6 +463,118 @@ TEST(renumber_process, a_fifo_as_the_menu_file_without_a_writer_is_read_as_empty
   EXPECT_TRUE(file_holds(f.work / changes_name, stored_heading));
 }
 
+// Puts the file `name` of the run folder on the descriptor `target`, opened with `flags`; in the
+// child, before the exec.
+void open_onto(const char* name, int flags, int target) {
+  const int file = open(name, flags, 0666);
+  if (file < 0 || dup2(file, target) < 0) _exit(122);
+  close(file);
+}
+
+// The console (standard output) is one of the three files, as after `renumber > name` or
+// `renumber >> name`, or an output name leads to it. The menu file is never changed, not even by
+// the console's own text, and an output that is the console is refused.
+struct console_file_case {
+  const char* name;
+  void (*prepare)(const fs::path& work);  // in the test, before the run
+  void (*setup)();                        // in the child: only async-signal-safe calls
+  // The files of the run folder afterwards; null: it must not exist.
+  const std::string* renumbered;
+  const std::string* changes;
+  std::string console;  // what reached the console file in the logs folder
+  std::string errors;
+};
+
+void PrintTo(const console_file_case& c, std::ostream* os) { *os << c.name; }
+
+const std::string empty_text;
+const std::string console_refusing_renumbered = banner + cannot_open_renumbered + prompt;
+const std::string console_refusing_changes = banner + cannot_open_changes + prompt;
+
+const console_file_case console_file_cases[] = {
+    {"console_appends_to_the_menu_file", [](const fs::path&) {},
+     [] { open_onto(menu_name, O_WRONLY | O_APPEND, 1); }, nullptr, nullptr, "",
+     standard_output_is_menu},
+    {"console_writes_over_the_menu_file", [](const fs::path&) {},
+     [] { open_onto(menu_name, O_WRONLY, 1); }, nullptr, nullptr, "", standard_output_is_menu},
+    {"console_and_standard_error_are_the_menu_file", [](const fs::path&) {},
+     [] {
+       open_onto(menu_name, O_WRONLY | O_APPEND, 1);
+       dup2(1, 2);
+     },
+     nullptr, nullptr, "", ""},
+    {"console_is_the_menu_file_and_standard_error_is_closed", [](const fs::path&) {},
+     [] {
+       open_onto(menu_name, O_WRONLY | O_APPEND, 1);
+       close(2);
+     },
+     nullptr, nullptr, "", ""},
+    // The console text lands in the renumbered file, but nothing else does.
+    {"console_is_the_renumbered_file", [](const fs::path&) {},
+     [] { open_onto(renumbered_name, O_WRONLY | O_CREAT | O_TRUNC, 1); },
+     &console_refusing_renumbered, nullptr, "", ""},
+    {"console_is_the_change_list", [](const fs::path&) {},
+     [] { open_onto(changes_name, O_WRONLY | O_CREAT | O_TRUNC, 1); }, &empty_text,
+     &console_refusing_changes, "", ""},
+    {"renumbered_file_is_a_link_to_standard_output",
+     [](const fs::path& work) { fs::create_symlink("/dev/stdout", work / renumbered_name); },
+     {},
+     nullptr,
+     nullptr,
+     console_refusing_renumbered,
+     ""},
+    {"change_list_is_a_link_to_standard_output",
+     [](const fs::path& work) { fs::create_symlink("/dev/stdout", work / changes_name); },
+     {},
+     &empty_text,
+     nullptr,
+     console_refusing_changes,
+     ""},
+};
+
+class console_file_test : public ::testing::TestWithParam<console_file_case> {};
+
+TEST_P(console_file_test, leaves_the_menu_file_and_refuses_the_console_as_an_output) {
+  const console_file_case& c = GetParam();
+  run_folders f;
+  write_file(f.work / menu_name, small_menu);
+  c.prepare(f.work);
+  const bool linked_changes = fs::is_symlink(f.work / changes_name);
+  const child_result r = run_tool(f.work, f.logs, c.setup);
+  EXPECT_FALSE(r.hung);
+  EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(file_holds(f.work / menu_name, small_menu));
+  if (c.renumbered == nullptr) {
+    EXPECT_TRUE(!fs::exists(f.work / renumbered_name) || fs::is_symlink(f.work / renumbered_name));
+  } else {
+    EXPECT_TRUE(file_holds(f.work / renumbered_name, *c.renumbered));
+  }
+  if (c.changes != nullptr) {
+    EXPECT_TRUE(file_holds(f.work / changes_name, *c.changes));
+  } else if (!linked_changes) {
+    EXPECT_FALSE(fs::exists(f.work / changes_name));
+  }
+  EXPECT_TRUE(same_bytes(r.console, c.console));
+  EXPECT_TRUE(same_bytes(r.errors, c.errors));
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, console_file_test, ::testing::ValuesIn(console_file_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A console file that is none of the three is written as usual.
+TEST(renumber_process, a_console_that_is_another_file_in_the_folder_gets_the_whole_report) {
+  run_folders f;
+  write_file(f.work / menu_name, small_menu);
+  const child_result r =
+      run_tool(f.work, f.logs, [] { open_onto("report.txt", O_WRONLY | O_CREAT | O_TRUNC, 1); });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(file_holds(f.work / "report.txt",
+                         banner + "Not an I-group: [General]\n" + small_summary + prompt));
+  EXPECT_TRUE(same_bytes(r.errors, ""));
+  expect_small_outputs(f.work);
+}
+
 // Holds a lease on a file from a process of its own, as another program (or a network file
 // system's delegation) would, and lets go as soon as the system says an open waits for it.
 class lease_holder {
@@ -544,8 +656,9 @@ TEST_P(lease_test, a_lease_whose_holder_lets_go_is_waited_for) {
   EXPECT_TRUE(holder.was_asked_and_let_go());
   EXPECT_FALSE(r.hung);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.console, banner + "Not an I-group: [General]\n" + small_summary + prompt);
-  EXPECT_EQ(r.errors, "");
+  EXPECT_TRUE(
+      same_bytes(r.console, banner + "Not an I-group: [General]\n" + small_summary + prompt));
+  EXPECT_TRUE(same_bytes(r.errors, ""));
   expect_small_outputs(f.work);
 }
 
@@ -597,10 +710,102 @@ TEST(renumber_process, a_non_blocking_console_pipe_that_fills_up_is_waited_for) 
   EXPECT_GT(expected.size(), 4u * 65536);
   EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(shown.size(), expected.size());
-  EXPECT_TRUE(shown == expected) << "the console text differs";
-  EXPECT_EQ(r.errors, "");
+  EXPECT_TRUE(same_bytes(shown, expected));
+  EXPECT_TRUE(same_bytes(r.errors, ""));
   expect_many_warnings_outputs(f.work, menu, renumbered);
+}
+
+// Where the open descriptor `descriptor` of process `pid` leads, or "" if it is closed.
+std::string descriptor_target(pid_t pid, int descriptor) {
+  std::error_code error;
+  const fs::path target =
+      fs::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(descriptor), error);
+  return error ? std::string() : target.string();
+}
+
+// Waits until the tool, started as process `pid`, has `path` open; returns false if it did not
+// within ten seconds. Before the exec the child holds the test's own descriptors.
+bool wait_until_open(pid_t pid, const fs::path& path) {
+  const std::string target = fs::canonical(path).string();
+  const fs::path tool = fs::canonical(RENUMBER_TOOL);
+  const fs::path executable = "/proc/" + std::to_string(pid) + "/exe";
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < give_up) {
+    std::error_code error;
+    for (int descriptor = 0; descriptor < 32 && fs::read_symlink(executable, error) == tool;
+         ++descriptor) {
+      if (descriptor_target(pid, descriptor) == target) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+// A FIFO as the menu file, with a writer that is there before the tool starts and writes only
+// when told to. Opened for reading and writing, it needs no reader to open.
+class menu_fifo_writer {
+ public:
+  explicit menu_fifo_writer(const fs::path& work) {
+    if (mkfifo((work / menu_name).c_str(), 0666) == 0) {
+      writer_ = open((work / menu_name).c_str(), O_RDWR | O_CLOEXEC);
+    }
+  }
+  ~menu_fifo_writer() { finish(""); }
+  menu_fifo_writer(const menu_fifo_writer&) = delete;
+  menu_fifo_writer& operator=(const menu_fifo_writer&) = delete;
+
+  bool ready() const { return writer_ >= 0; }
+  // Writes `bytes` and closes the FIFO: the tool then reads its end.
+  bool finish(const std::string& bytes) {
+    if (writer_ < 0) return false;
+    const bool written =
+        write(writer_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    close(writer_);
+    writer_ = -1;
+    return written;
+  }
+
+ private:
+  int writer_ = -1;
+};
+
+// The banner shows before the menu file is opened and read, however long that takes: here the
+// menu's writer waits for the banner before it writes anything.
+TEST(renumber_process, the_banner_is_on_the_console_before_the_menu_file_is_read) {
+  run_folders f;
+  menu_fifo_writer menu(f.work);
+  ASSERT_TRUE(menu.ready());
+  int output[2];
+  ASSERT_EQ(pipe(output), 0);
+  const pid_t pid = start_tool(f.work, f.logs, [output] {
+    dup2(output[1], 1);
+    close(output[0]);
+    close(output[1]);
+  });
+  close(output[1]);
+  std::string shown;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (shown.size() < banner.size() && std::chrono::steady_clock::now() < give_up) {
+    pollfd readable{output[0], POLLIN, 0};
+    if (poll(&readable, 1, 100) <= 0) continue;
+    char bytes[4096];
+    const ssize_t count = read(output[0], bytes, sizeof bytes);
+    if (count <= 0) break;
+    shown.append(bytes, static_cast<std::size_t>(count));
+  }
+  EXPECT_TRUE(same_bytes(shown, banner)) << "the banner had not reached the console";
+  // The FIFO holds what was written only while it is open: the tool must have opened it first.
+  EXPECT_TRUE(wait_until_open(pid, f.work / menu_name));
+  EXPECT_TRUE(menu.finish(small_menu));
+  shown += read_until_end(output[0], 4096, std::chrono::milliseconds(0),
+                          std::chrono::steady_clock::now() + std::chrono::seconds(20));
+  close(output[0]);
+  const child_result r = finish_tool(pid, f.logs);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(same_bytes(shown, banner + "Not an I-group: [General]\n" + small_summary + prompt));
+  EXPECT_TRUE(same_bytes(r.errors, ""));
+  EXPECT_TRUE(file_holds(f.work / renumbered_name, small_renumbered));
+  EXPECT_TRUE(file_holds(f.work / changes_name, small_changes));
 }
 
 }  // namespace

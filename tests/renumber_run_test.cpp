@@ -7,6 +7,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -319,6 +320,58 @@ TEST_P(open_failure_test, reports_the_file_and_ends_with_the_prompt) {
 
 INSTANTIATE_TEST_SUITE_P(cases, open_failure_test, ::testing::ValuesIn(open_failure_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The console (standard output) as one of the run's files, told apart by the identity of the
+// opened file, as the tool tells it from its standard output.
+file_identity identity_of_file(const fs::path& path) {
+  const std::unique_ptr<input_file> file = input_file::open(path);
+  EXPECT_NE(file, nullptr) << path;
+  return file == nullptr ? no_file : file->identity();
+}
+
+TEST(renumber_run, a_console_that_is_the_menu_file_gets_nothing_and_the_refusal_goes_to_errors) {
+  temp_folder folder;
+  write_file(folder / menu_name, some_menu);
+  std::istringstream input("\n");
+  std::ostringstream console;
+  std::ostringstream errors;
+  const console_files files{identity_of_file(folder / menu_name), no_file, &errors};
+  EXPECT_EQ(renumber_run(folder.path(), input, console, files), 1);
+  EXPECT_EQ(console.str(), "");
+  EXPECT_EQ(errors.str(), standard_output_is_menu);
+  EXPECT_EQ(read_file(folder / menu_name), some_menu);
+  EXPECT_FALSE(fs::exists(folder / renumbered_name));
+  EXPECT_FALSE(fs::exists(folder / changes_name));
+}
+
+TEST(renumber_run, standard_error_that_is_the_menu_file_too_gets_nothing_either) {
+  temp_folder folder;
+  write_file(folder / menu_name, some_menu);
+  std::istringstream input;
+  std::ostringstream console;
+  std::ostringstream errors;
+  const file_identity menu = identity_of_file(folder / menu_name);
+  EXPECT_EQ(renumber_run(folder.path(), input, console, {menu, menu, &errors}), 1);
+  EXPECT_EQ(console.str(), "");
+  EXPECT_EQ(errors.str(), "");
+}
+
+TEST(renumber_run, a_console_that_is_an_output_refuses_that_output_without_emptying_it) {
+  for (const char* output : {renumbered_name, changes_name}) {
+    temp_folder folder;
+    write_file(folder / menu_name, some_menu);
+    write_file(folder / output, "the console's file");
+    std::istringstream input;
+    std::ostringstream console;
+    const console_files files{identity_of_file(folder / output), no_file, nullptr};
+    EXPECT_EQ(renumber_run(folder.path(), input, console, files), 1);
+    const bool is_renumbered = output == std::string(renumbered_name);
+    EXPECT_EQ(console.str(),
+              banner + (is_renumbered ? cannot_open_renumbered : cannot_open_changes) + prompt);
+    EXPECT_EQ(read_file(folder / output), "the console's file");
+    EXPECT_EQ(read_file(folder / menu_name), some_menu);
+  }
+}
 
 #ifndef _WIN32
 // Another program keeps replacing the renumbered file by a symbolic link, now to a harmless

@@ -28,6 +28,7 @@ inline const std::string cannot_open_changes = console_texts::cannot_open_change
 inline const std::string cannot_read_menu = console_texts::cannot_read_menu;
 inline const std::string cannot_write_renumbered = console_texts::cannot_write_renumbered;
 inline const std::string cannot_write_changes = console_texts::cannot_write_changes;
+inline const std::string standard_output_is_menu = console_texts::standard_output_is_menu;
 
 // Returns `text`, whose lines end with LF, as an output stores it: each LF as the stored line end.
 inline std::string stored(std::string_view text) {

@@ -1,7 +1,8 @@
 // Windows only: runs renumber.exe (the path in the first argument) in fresh folders while this
 // program holds one of the files open with a chosen share mode, as another program would, and
 // checks the console text, the exit status and the files left behind. Also a run in a folder
-// whose name is not ASCII, and outputs that are hard links to the menu file or to each other.
+// whose name is not ASCII, outputs that are hard links to the menu file or to each other, and
+// runs whose console (standard output) is one of the three files.
 // Prints each failure, the expected text beside the actual one, and exits 1 if there was any.
 #include <filesystem>
 #include <fstream>
@@ -39,6 +40,8 @@ const std::string cannot_open_renumbered =
     on_the_console(renumber::testing::cannot_open_renumbered);
 const std::string cannot_open_changes = on_the_console(renumber::testing::cannot_open_changes);
 const std::string summary = on_the_console(renumber::testing::summary(0));
+const std::string standard_output_is_menu =
+    on_the_console(renumber::testing::standard_output_is_menu);
 
 const std::string menu = "[AI3]\r\nKey=1\r\n";
 const std::string renumbered = "[AI1]\r\nKey=1\r\n";
@@ -102,12 +105,24 @@ HANDLE inheritable(const fs::path& path, DWORD access, DWORD disposition) {
                      disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// Runs the tool in `folder`, with standard input empty and its output in files beside it.
-run_result run_tool(const fs::path& tool, const fs::path& folder) {
-  const fs::path console_path = folder.wstring() + L".console";
+// Where a run's console (standard output) goes: a file beside the folder, or the file `name` in
+// it, as after `renumber.exe > name` (`access` GENERIC_WRITE) or `renumber.exe >> name`
+// (FILE_APPEND_DATA).
+struct console_file {
+  const char* name = nullptr;
+  DWORD access = GENERIC_WRITE;
+};
+
+// Runs the tool in `folder`, with standard input empty and its output in files beside it, or the
+// console in `console`.
+run_result run_tool(const fs::path& tool, const fs::path& folder, const console_file& console) {
+  const fs::path console_path =
+      console.name == nullptr ? fs::path(folder.wstring() + L".console") : folder / console.name;
   const fs::path errors_path = folder.wstring() + L".errors";
   const HANDLE input = inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
-  const HANDLE output = inheritable(console_path, GENERIC_WRITE, CREATE_ALWAYS);
+  const HANDLE output =
+      inheritable(console_path, console.access,
+                  console.access == GENERIC_WRITE ? CREATE_ALWAYS : OPEN_EXISTING);
   const HANDLE errors = inheritable(errors_path, GENERIC_WRITE, CREATE_ALWAYS);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -148,6 +163,8 @@ struct check_case {
   std::string console;
   // Checks the files once the run has ended and nothing is held any more.
   std::function<void(const fs::path&, const std::string&)> check_files;
+  console_file console_into{};  // by default a file of its own
+  std::string errors{};         // what standard error holds
 };
 
 std::unique_ptr<holder> hold(const fs::path& path, DWORD share_mode, const std::string& name) {
@@ -230,6 +247,40 @@ int main(int argc, char** argv) {
          expect_file(f / menu_name, menu, name + ", menu file");
          expect_file(f / renumbered_name, "", name + ", renumbered file");
        }},
+      // The console text lands in the console's file, but nothing else does.
+      {"console is the renumbered file",
+       L"console_is_renumbered",
+       [](const fs::path&) { return std::unique_ptr<holder>(); },
+       1,
+       banner + cannot_open_renumbered + prompt,
+       [](const fs::path& f, const std::string& name) {
+         expect_file(f / menu_name, menu, name + ", menu file");
+         expect(!fs::exists(f / changes_name), name + ": a change list was created");
+       },
+       {renumbered_name, GENERIC_WRITE}},
+      {"console is the change list",
+       L"console_is_changes",
+       [](const fs::path&) { return std::unique_ptr<holder>(); },
+       1,
+       banner + cannot_open_changes + prompt,
+       [](const fs::path& f, const std::string& name) {
+         expect_file(f / menu_name, menu, name + ", menu file");
+         expect_file(f / renumbered_name, "", name + ", renumbered file");
+       },
+       {changes_name, GENERIC_WRITE}},
+      // Nothing is written to the menu file: the refusal goes to standard error.
+      {"console appends to the menu file",
+       L"console_appends_to_menu",
+       [](const fs::path&) { return std::unique_ptr<holder>(); },
+       1,
+       menu,
+       [](const fs::path& f, const std::string& name) {
+         expect_file(f / menu_name, menu, name + ", menu file");
+         expect(!fs::exists(f / renumbered_name), name + ": a renumbered file was created");
+         expect(!fs::exists(f / changes_name), name + ": a change list was created");
+       },
+       {menu_name, FILE_APPEND_DATA},
+       standard_output_is_menu},
   };
 
   for (const check_case& c : cases) {
@@ -239,12 +290,12 @@ int main(int argc, char** argv) {
     run_result result;
     {
       const std::unique_ptr<holder> held = c.prepare(folder);
-      result = run_tool(tool, folder);
+      result = run_tool(tool, folder, c.console_into);
     }
     expect(result.status == c.status,
            std::string(c.name) + ": exit status " + std::to_string(result.status));
     expect_text(result.console, c.console, std::string(c.name) + ": console text");
-    expect(result.errors.empty(),
+    expect(result.errors == c.errors,
            std::string(c.name) + ": standard error \"" + result.errors + "\"");
     c.check_files(folder, c.name);
     std::cout << c.name << ": done\n";
