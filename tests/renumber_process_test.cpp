@@ -808,5 +808,58 @@ TEST(renumber_process, the_banner_is_on_the_console_before_the_menu_file_is_read
   EXPECT_TRUE(file_holds(f.work / changes_name, small_changes));
 }
 
+// A menu file that is slow to come, a FIFO whose writer writes half a second after the tool
+// opened it: the reads wait for it, and the whole file is read.
+TEST(renumber_process, a_fifo_as_the_menu_file_whose_writer_is_slow_is_read_whole) {
+  run_folders f;
+  menu_fifo_writer menu(f.work);
+  ASSERT_TRUE(menu.ready());
+  const pid_t pid = start_tool(f.work, f.logs);
+  EXPECT_TRUE(wait_until_open(pid, f.work / menu_name));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(menu.finish(small_menu));
+  const child_result r = finish_tool(pid, f.logs);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(
+      same_bytes(r.console, banner + "Not an I-group: [General]\n" + small_summary + prompt));
+  EXPECT_TRUE(same_bytes(r.errors, ""));
+  EXPECT_TRUE(file_holds(f.work / renumbered_name, small_renumbered));
+  EXPECT_TRUE(file_holds(f.work / changes_name, small_changes));
+}
+
+// The null device is shared: both outputs may lead to it.
+TEST(renumber_process, both_outputs_links_to_the_null_device_are_written) {
+  run_folders f;
+  write_file(f.work / menu_name, small_menu);
+  fs::create_symlink("/dev/null", f.work / renumbered_name);
+  fs::create_symlink("/dev/null", f.work / changes_name);
+  const child_result r = run_tool(f.work, f.logs);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(
+      same_bytes(r.console, banner + "Not an I-group: [General]\n" + small_summary + prompt));
+  EXPECT_TRUE(same_bytes(r.errors, ""));
+  EXPECT_TRUE(file_holds(f.work / menu_name, small_menu));
+  EXPECT_TRUE(fs::is_symlink(f.work / renumbered_name) && fs::is_symlink(f.work / changes_name));
+}
+
+// With standard error closed, the menu file would be opened on descriptor 2, where any text for
+// standard error would go: while the tool reads the menu, descriptor 2 must be the null device.
+TEST(renumber_process, a_closed_standard_error_is_the_null_device_while_the_files_are_open) {
+  run_folders f;
+  menu_fifo_writer menu(f.work);
+  ASSERT_TRUE(menu.ready());
+  const pid_t pid = start_tool(f.work, f.logs, [] { close(2); });
+  EXPECT_TRUE(wait_until_open(pid, f.work / menu_name)) << "the tool never opened the menu file";
+  EXPECT_EQ(descriptor_target(pid, 2), "/dev/null");
+  EXPECT_TRUE(menu.finish(small_menu));
+  const child_result r = finish_tool(pid, f.logs);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(
+      same_bytes(r.console, banner + "Not an I-group: [General]\n" + small_summary + prompt));
+  EXPECT_TRUE(same_bytes(r.errors, ""));
+  EXPECT_TRUE(file_holds(f.work / renumbered_name, small_renumbered));
+  EXPECT_TRUE(file_holds(f.work / changes_name, small_changes));
+}
+
 }  // namespace
 }  // namespace renumber
