@@ -570,7 +570,7 @@ TEST(renumber_process, a_console_that_is_another_file_in_the_folder_gets_the_who
       run_tool(f.work, f.logs, [] { open_onto("report.txt", O_WRONLY | O_CREAT | O_TRUNC, 1); });
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(file_holds(f.work / "report.txt",
-                         banner + "Not an I-group: [General]\n" + small_summary + prompt));
+                         banner + not_an_i_group("[General]\n") + small_summary + prompt));
   EXPECT_TRUE(same_bytes(r.errors, ""));
   expect_small_outputs(f.work);
 }
@@ -657,7 +657,7 @@ TEST_P(lease_test, a_lease_whose_holder_lets_go_is_waited_for) {
   EXPECT_FALSE(r.hung);
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(
-      same_bytes(r.console, banner + "Not an I-group: [General]\n" + small_summary + prompt));
+      same_bytes(r.console, banner + not_an_i_group("[General]\n") + small_summary + prompt));
   EXPECT_TRUE(same_bytes(r.errors, ""));
   expect_small_outputs(f.work);
 }
@@ -705,7 +705,7 @@ TEST(renumber_process, a_non_blocking_console_pipe_that_fills_up_is_waited_for) 
   close(output[0]);
   const child_result r = finish_tool(pid, f.logs);
   std::string expected = banner;
-  for (int i = 0; i < 20000; ++i) expected += "Not an I-group: [General]\n";
+  for (int i = 0; i < 20000; ++i) expected += not_an_i_group("[General]\n");
   expected += summary(20000) + prompt;
   EXPECT_GT(expected.size(), 4u * 65536);
   EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
@@ -802,7 +802,7 @@ TEST(renumber_process, the_banner_is_on_the_console_before_the_menu_file_is_read
   close(output[0]);
   const child_result r = finish_tool(pid, f.logs);
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(same_bytes(shown, banner + "Not an I-group: [General]\n" + small_summary + prompt));
+  EXPECT_TRUE(same_bytes(shown, banner + not_an_i_group("[General]\n") + small_summary + prompt));
   EXPECT_TRUE(same_bytes(r.errors, ""));
   EXPECT_TRUE(file_holds(f.work / renumbered_name, small_renumbered));
   EXPECT_TRUE(file_holds(f.work / changes_name, small_changes));
@@ -821,7 +821,7 @@ TEST(renumber_process, a_fifo_as_the_menu_file_whose_writer_is_slow_is_read_whol
   const child_result r = finish_tool(pid, f.logs);
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(
-      same_bytes(r.console, banner + "Not an I-group: [General]\n" + small_summary + prompt));
+      same_bytes(r.console, banner + not_an_i_group("[General]\n") + small_summary + prompt));
   EXPECT_TRUE(same_bytes(r.errors, ""));
   EXPECT_TRUE(file_holds(f.work / renumbered_name, small_renumbered));
   EXPECT_TRUE(file_holds(f.work / changes_name, small_changes));
@@ -836,7 +836,7 @@ TEST(renumber_process, both_outputs_links_to_the_null_device_are_written) {
   const child_result r = run_tool(f.work, f.logs);
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(
-      same_bytes(r.console, banner + "Not an I-group: [General]\n" + small_summary + prompt));
+      same_bytes(r.console, banner + not_an_i_group("[General]\n") + small_summary + prompt));
   EXPECT_TRUE(same_bytes(r.errors, ""));
   EXPECT_TRUE(file_holds(f.work / menu_name, small_menu));
   EXPECT_TRUE(fs::is_symlink(f.work / renumbered_name) && fs::is_symlink(f.work / changes_name));
@@ -855,7 +855,7 @@ TEST(renumber_process, a_closed_standard_error_is_the_null_device_while_the_file
   const child_result r = finish_tool(pid, f.logs);
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(
-      same_bytes(r.console, banner + "Not an I-group: [General]\n" + small_summary + prompt));
+      same_bytes(r.console, banner + not_an_i_group("[General]\n") + small_summary + prompt));
   EXPECT_TRUE(same_bytes(r.errors, ""));
   EXPECT_TRUE(file_holds(f.work / renumbered_name, small_renumbered));
   EXPECT_TRUE(file_holds(f.work / changes_name, small_changes));
