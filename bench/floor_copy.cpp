@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "windows_api.h"
 
@@ -88,19 +88,24 @@ int main(int argc, char** argv) {
   const long menu_size = std::ftell(menu);
   std::rewind(menu);
 
-  std::vector<char> block(block_size);
-  const std::vector<char> change_text(block_size, 'x');
+  // Neither buffer is filled beyond what is written from it, as the tool's are not: a small run
+  // touches only the pages it uses.
+  const std::unique_ptr<char[]> block(new char[block_size]);
+  const std::size_t change_text_size =
+      static_cast<std::size_t>(std::min<std::uint64_t>(block_size, change_bytes));
+  const std::unique_ptr<char[]> change_text(new char[change_text_size > 0 ? change_text_size : 1]);
+  std::memset(change_text.get(), 'x', change_text_size);
   std::uint64_t read_total = 0;
   std::uint64_t changes_written = 0;
   for (;;) {
-    const std::size_t count = std::fread(block.data(), 1, block.size(), menu);
+    const std::size_t count = std::fread(block.get(), 1, block_size, menu);
     if (count == 0) break;
-    write_all(renumbered, block.data(), count, renumbered_name);
+    write_all(renumbered, block.get(), count, renumbered_name);
     read_total += count;
     const std::uint64_t due =
         menu_size > 0 ? change_bytes * read_total / static_cast<std::uint64_t>(menu_size) : 0;
     while (due >= changes_written + block_size) {
-      write_all(changes, change_text.data(), block_size, changes_name);
+      write_all(changes, change_text.get(), block_size, changes_name);
       changes_written += block_size;
     }
   }
@@ -111,7 +116,7 @@ int main(int argc, char** argv) {
   while (changes_written < change_bytes) {
     const std::size_t size = static_cast<std::size_t>(
         std::min<std::uint64_t>(block_size, change_bytes - changes_written));
-    write_all(changes, change_text.data(), size, changes_name);
+    write_all(changes, change_text.get(), size, changes_name);
     changes_written += size;
   }
   close_file(menu, menu_name);

@@ -1,5 +1,7 @@
 // Writes a benchmark menu file, the same bytes for the same arguments on every machine.
 //
+// A size of MEGABYTES may also be given in kilobytes, with a K after the number (100K).
+//
 //   generate_menu menu PATH MEGABYTES   groups of 4 to 12 settings under headers of a few dozen
 //                                       families that interleave and come back, a fifth of
 //                                       them numbered wrong, and a few un-numbered groups
@@ -246,6 +248,13 @@ void write_long_line(const char* path, std::uint64_t bytes) {
   out.line(line);
 }
 
+// The bytes of a size in megabytes, or in kilobytes when a K follows the number.
+std::uint64_t size_in_bytes(const char* text) {
+  char* unit;
+  const std::uint64_t count = std::strtoull(text, &unit, 10);
+  return std::strcmp(unit, "K") == 0 ? count << 10 : count << 20;
+}
+
 [[noreturn]] void usage() {
   std::fprintf(stderr,
                "usage: generate_menu menu|menu_lf|menu_mixed|misnumbered|long_line PATH MEGABYTES\n"
@@ -261,24 +270,25 @@ int main(int argc, char** argv) {
   const std::string kind = argv[1];
   const char* path = argv[2];
   const std::uint64_t size = std::strtoull(argv[3], nullptr, 10);
+  const std::uint64_t bytes = size_in_bytes(argv[3]);
   if (kind == "families") {
     if (argc != 5) usage();
-    write_families(path, size << 20, std::atoi(argv[4]));
+    write_families(path, bytes, std::atoi(argv[4]));
     return 0;
   }
   if (argc != 4) usage();
   if (kind == "menu") {
-    write_menu(path, size << 20, line_ends::crlf, 20);
+    write_menu(path, bytes, line_ends::crlf, 20);
   } else if (kind == "menu_lf") {
-    write_menu(path, size << 20, line_ends::lf, 20);
+    write_menu(path, bytes, line_ends::lf, 20);
   } else if (kind == "menu_mixed") {
-    write_menu(path, size << 20, line_ends::mixed, 20);
+    write_menu(path, bytes, line_ends::mixed, 20);
   } else if (kind == "misnumbered") {
-    write_menu(path, size << 20, line_ends::crlf, 100);
+    write_menu(path, bytes, line_ends::crlf, 100);
   } else if (kind == "colliding" || kind == "distinct") {
     write_crafted(path, static_cast<int>(size), kind == "colliding");
   } else if (kind == "long_line") {
-    write_long_line(path, size << 20);
+    write_long_line(path, bytes);
   } else {
     usage();
   }

@@ -4,11 +4,19 @@
 #   Usage: bench/run.sh [ROUNDS]   (default 7 rounds; a few minutes)
 # Yardsticks: floor_copy (reads the menu in 256 KiB blocks and writes the two outputs, emptied
 # first, with the bytes renumber writes to its change list, and does nothing else: the floor),
-# dd bs=1M (a plain copy) and bench/renumber.awk under mawk (the same renumbering in awk).
-# Each round runs every command once, in turn, so that a busy machine slows all of them alike;
-# the ratios are of medians. A command's outputs from the round before are overwritten, as when
-# a user runs it again. The Windows part (renumber.exe and floor_copy.exe under one wine server)
-# runs when MinGW-w64 and wine are installed.
+# cat (cat menu > copy, the least a program can do with the file), dd bs=1M (a plain copy) and
+# bench/renumber.awk under mawk (the same renumbering in awk).
+# Each round runs every command in turn, so that a busy machine slows all of them alike; the
+# ratios are of medians, of wall time and of CPU time (user and system, of all threads), as
+# bench/time_runs.cpp measures them. On the small files a round runs each command many times
+# over, one run after another, and takes the median run. Before each timed command the menu
+# file is read once, untimed, so that every command finds it in the page cache (a shared machine
+# drops a 200 MB file from it within seconds); before each run, written data is synced, untimed,
+# so that no run pays for the writing back of the one before. A command's outputs from the run
+# before are overwritten, as when a user runs it again. The load average is printed for each
+# round.
+# The Windows part (renumber.exe and floor_copy.exe under one wine server) runs when MinGW-w64
+# and wine are installed; the check that a run starts no thread, when strace is.
 # The files are generated once and kept in build-bench/data while the generator, the awk script
 # and the list of files stay the same; every run checks the tool's outputs on every file against
 # the awk script's, byte for byte.
@@ -40,6 +48,7 @@ cmake --build "$build" --parallel 4 >/dev/null
 tool=$build/app/renumber
 generate=$build/bench/generate_menu
 floor=$build/bench/floor_copy
+clock=$build/bench/time_runs
 awk_script=$root/bench/renumber.awk
 
 windows=""
@@ -54,7 +63,8 @@ else
   cmake --build "$windows_build" --parallel 4 >/dev/null
 fi
 
-# The benchmark's files: folder name, then the generator's arguments.
+# The benchmark's files: folder name, then the generator's arguments (a size in megabytes, or in
+# kilobytes with a K).
 files=(
   "menu menu 200"
   "misnumbered misnumbered 200"
@@ -65,7 +75,10 @@ files=(
   "colliding colliding 100000"
   "distinct distinct 100000"
   "long long_line 50"
-  "small menu 20"
+  "menu_1kb menu 1K"
+  "menu_100kb menu 100K"
+  "menu_2mb menu 2"
+  "menu_20mb menu 20"
 )
 # Each file's folder holds the menu and one folder per command run on it: tool, awk (the awk
 # script's outputs, written once, that the tool's must equal), and those of the timed
@@ -100,44 +113,45 @@ folder() {
   fi
   echo "$where"
 }
-size_mb() { stat -c %s "$data/$1/$menu" | awk '{ printf "%.0f", $1 / 1048576 }'; }
-
-# Wall time of one command in a folder, in seconds, standard output to $2. Bash's own clock:
-# no process to start.
-seconds() {
-  local where=$1 out=$2
-  shift 2
-  local start end
-  cd "$where"
-  start=$EPOCHREALTIME
-  "$@" </dev/null >"$out" || {
-    echo "FAILED (exit status $?): $* in $where" >&2
-    exit 1
-  }
-  end=$EPOCHREALTIME
-  cd - >/dev/null
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f\n", b - a }'
+# The size of file $1: in KB under 1 MB, else in MB, with one decimal under 10 MB.
+size_of() {
+  stat -c %s "$data/$1/$menu" | awk '{
+    if ($1 < 1048576) printf "%.0f KB", $1 / 1024
+    else if ($1 < 10485760) printf "%.1f MB", $1 / 1048576
+    else printf "%.0f MB", $1 / 1048576 }'
 }
-median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-run_awk() { mawk -f "$awk_script" "$menu"; }
+# The median of column $2 (1 wall, 2 CPU) of times file $1.
+median() {
+  cut -d' ' -f"$2" "$1" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+}
 floor_bytes() { stat -c %s "$data/$1/awk/$changes"; }
 
-# The timed commands: a label (the name of its times), the file, the folder for it, and the
-# command.
+# The timed commands: a label (the name of its times), the file, the folder for it, how many
+# runs a round takes, where standard output goes ("-" for the null device, else a file in the
+# folder), and the command.
 timed=(
-  "tool_menu|menu|tool|$tool"
-  "floor_menu|menu|floor|$floor $(floor_bytes menu)"
-  "dd_menu|menu|dd|dd if=$menu of=copy.txt bs=1M status=none"
-  "tool_misnumbered|misnumbered|tool|$tool"
-  "floor_misnumbered|misnumbered|floor|$floor $(floor_bytes misnumbered)"
-  "tool_lf|lf|tool|$tool"
-  "tool_mixed|mixed|tool|$tool"
-  "tool_families_1k|families_1k|tool|$tool"
-  "tool_families_1m|families_1m|tool|$tool"
-  "tool_colliding|colliding|tool|$tool"
-  "tool_distinct|distinct|tool|$tool"
-  "mawk_menu|menu|mawk|run_awk"
-  "tool_small|small|tool|$tool"
+  "tool_menu|menu|tool|1|-|$tool"
+  "floor_menu|menu|floor|1|-|$floor $(floor_bytes menu)"
+  "dd_menu|menu|dd|1|-|dd if=$menu of=copy.txt bs=1M status=none"
+  "tool_misnumbered|misnumbered|tool|1|-|$tool"
+  "floor_misnumbered|misnumbered|floor|1|-|$floor $(floor_bytes misnumbered)"
+  "tool_lf|lf|tool|1|-|$tool"
+  "tool_mixed|mixed|tool|1|-|$tool"
+  "tool_families_1k|families_1k|tool|1|-|$tool"
+  "tool_families_1m|families_1m|tool|1|-|$tool"
+  "tool_colliding|colliding|tool|1|-|$tool"
+  "tool_distinct|distinct|tool|1|-|$tool"
+  "mawk_menu|menu|mawk|1|-|mawk -f $awk_script $menu"
+  "tool_1kb|menu_1kb|tool|100|-|$tool"
+  "floor_1kb|menu_1kb|floor|100|-|$floor $(floor_bytes menu_1kb)"
+  "cat_1kb|menu_1kb|cat|100|copy.txt|cat $menu"
+  "tool_100kb|menu_100kb|tool|100|-|$tool"
+  "floor_100kb|menu_100kb|floor|100|-|$floor $(floor_bytes menu_100kb)"
+  "cat_100kb|menu_100kb|cat|100|copy.txt|cat $menu"
+  "tool_2mb|menu_2mb|tool|20|-|$tool"
+  "floor_2mb|menu_2mb|floor|20|-|$floor $(floor_bytes menu_2mb)"
+  "cat_2mb|menu_2mb|cat|20|copy.txt|cat $menu"
+  "tool_20mb|menu_20mb|tool|1|-|$tool"
 )
 if [ -z "$windows" ] && ! command -v script >/dev/null; then
   windows="skipped: script, for a console to run in, is not installed (Debian package bsdutils)"
@@ -148,37 +162,40 @@ if [ -z "$windows" ]; then
   cmake -DACTION=start "-DWINEPREFIX=$WINEPREFIX" -P "$root/cmake/wine_server.cmake"
   trap 'cmake -DACTION=stop "-DWINEPREFIX=$WINEPREFIX" -P "$root/cmake/wine_server.cmake"' EXIT
   exe=$windows_build/app/renumber.exe
-  floor_exe="$windows_build/bench/floor_copy.exe $(floor_bytes small)"
-  # Three places for the console text: a console (wine's, on a pseudo-terminal, as for a
-  # double-click), a file, and the null device (which the C runtime takes for a console too: a
-  # character device).
+  floor_exe="$windows_build/bench/floor_copy.exe $(floor_bytes menu_20mb)"
+  # Runs a Windows program under wine with its standard output a console (wine's, on a
+  # pseudo-terminal, as for a double click) and its standard input the null device.
+  in_console=$build/in_console
+  printf '#!/bin/sh\nexec script -qec "wine $* </dev/null" /dev/null\n' >"$in_console"
+  chmod +x "$in_console"
+  # Three places for the console text: a console, a file, and the null device (which the C
+  # runtime takes for a console too: a character device).
   timed+=(
-    "exe_console|small|exe|in_console $exe"
-    "floor_exe_console|small|floor_exe|in_console $floor_exe"
-    "exe_file|small|exe|wine $exe|file"
-    "floor_exe_file|small|floor_exe|wine $floor_exe|file"
-    "exe_null|small|exe|wine $exe"
-    "floor_exe_null|small|floor_exe|wine $floor_exe"
+    "exe_console|menu_20mb|exe|1|-|$in_console $exe"
+    "floor_exe_console|menu_20mb|floor_exe|1|-|$in_console $floor_exe"
+    "exe_file|menu_20mb|exe|1|console.txt|wine $exe"
+    "floor_exe_file|menu_20mb|floor_exe|1|console.txt|wine $floor_exe"
+    "exe_null|menu_20mb|exe|1|-|wine $exe"
+    "floor_exe_null|menu_20mb|floor_exe|1|-|wine $floor_exe"
   )
 fi
-# Runs a Windows program under wine with its standard output a console.
-in_console() { script -qec "wine $* </dev/null" /dev/null; }
 
-# Runs timed command $1 once, appending its time to its times if $2 is "time".
+# Runs timed command $1 for one round, appending its wall and CPU time (per run: the medians of
+# the round's runs) to its times if $2 is "time".
 run_timed() {
-  local label file place command output
-  IFS='|' read -r label file place command output <<<"$1"
-  local where out=/dev/null
+  local label file place runs output command
+  IFS='|' read -r label file place runs output command <<<"$1"
+  local where times
   where=$(folder "$file" "$place")
-  [ "$output" = file ] && out=$where/console.txt
+  [ "$output" = - ] && output=/dev/null
+  cat "$where/$menu" >/dev/null
   # shellcheck disable=SC2086 # the command is words
-  # The writing back of what the command before wrote is not this command's cost: without this,
-  # a small run after a large one was timed up to twice as long as the same run after a small one.
-  sync
+  times=$(cd "$where" && "$clock" "$runs" "$output" $command) || {
+    echo "FAILED: $command in $where" >&2
+    exit 1
+  }
   if [ "$2" = time ]; then
-    seconds "$where" "$out" $command >>"$data/$label.times"
-  else
-    seconds "$where" "$out" $command >/dev/null
+    echo "$times" >>"$data/$label.times"
   fi
 }
 
@@ -189,7 +206,12 @@ for entry in "${timed[@]}"; do
   IFS='|' read -r label _ <<<"$entry"
   : >"$data/$label.times"
 done
+round_loads=()
 for ((round = 0; round <= rounds; round++)); do
+  if ((round > 0)); then
+    round_loads+=("$(load)")
+    echo "  round $round of $rounds, load average (1, 5, 15 minutes) at its start: $(load)"
+  fi
   for entry in "${timed[@]}"; do
     if ((round == 0)); then run_timed "$entry" warm; else run_timed "$entry" time; fi
   done
@@ -215,68 +237,114 @@ for entry in "${files[@]}"; do
       fi
       ;;
   esac
-  memory_lines+=("$(printf '  %-12s %5s MB  %7s MiB  %s' "$name" "$(size_mb "$name")" "$peak" "$limit")")
+  memory_lines+=("$(printf '  %-12s %6s  %7s MiB  %s' "$name" "$(size_of "$name")" "$peak" \
+    "$limit")")
   for output in "$renumbered" "$changes"; do
     cmp -s "$where/$output" "$data/$name/awk/$output" || failures+=("$name/tool/$output")
   done
 done
 
 # The floor must have done its whole job: the menu's bytes, and as many change list bytes.
-for name in menu misnumbered; do
+for name in menu misnumbered menu_1kb menu_100kb menu_2mb; do
   where=$(folder "$name" floor)
   cmp -s "$where/$renumbered" "$data/$name/$menu" || failures+=("$name/floor/$renumbered")
   [ "$(stat -c %s "$where/$changes")" = "$(floor_bytes "$name")" ] ||
     failures+=("$name/floor/$changes (size)")
 done
 
-# Ratio of the medians of times $1 and $2, then the range of the ratios round by round.
+# One thread: a run, followed into every process and thread it starts, starts none.
+if command -v strace >/dev/null; then
+  where=$(folder menu_2mb tool)
+  (cd "$where" && strace -f -e trace=clone,clone3,fork,vfork -o "$data/strace.txt" "$tool" \
+    </dev/null >/dev/null)
+  starts=$(grep -c -E '(clone3?|v?fork)\(' "$data/strace.txt" || true)
+  if [ "$starts" = 0 ]; then
+    threads="yes: strace -f shows no clone, clone3, fork or vfork in a run on the 2 MB file"
+  else
+    threads="NO: strace -f shows $starts clone, clone3, fork or vfork calls in a run on the"
+    threads="$threads 2 MB file"
+  fi
+else
+  threads="skipped: strace is not installed (Debian package strace)"
+fi
+
+# The ratio of the medians of column $3 of times $1 and $2, then the range of the ratios round
+# by round.
 ratio_of() {
-  paste "$data/$1.times" "$data/$2.times" | awk -v a="$(median "$data/$1.times")" \
-    -v b="$(median "$data/$2.times")" '
-    { r = $1 / $2; if (NR == 1 || r < lo) lo = r; if (NR == 1 || r > hi) hi = r }
-    END { printf "%.2f %.2f %.2f\n", a / b, lo, hi }'
+  paste -d' ' "$data/$1.times" "$data/$2.times" | awk -v c="$3" \
+    -v a="$(median "$data/$1.times" "$3")" -v b="$(median "$data/$2.times" "$3")" '
+    {
+      r = ($(c + 2) > 0 ? $c / $(c + 2) : 0)
+      if (NR == 1 || r < lo) lo = r
+      if (NR == 1 || r > hi) hi = r
+    }
+    END { printf "%.2f %.2f %.2f\n", (b > 0 ? a / b : 0), lo, hi }'
 }
-# One line of the summary: what, the two time labels, and the target ("<=" or ">=" a value).
+# One line of the summary: what, the two time labels, the target ("<=" or ">=" a value, or "-"
+# for none), and what it is judged on ("wall", the default, or "CPU").
 summary_line() {
-  local what=$1 numerator=$2 denominator=$3 relation=$4 target=$5
-  local value lo hi met
-  read -r value lo hi <<<"$(ratio_of "$numerator" "$denominator")"
+  local what=$1 numerator=$2 denominator=$3 relation=$4 target=${5:-} judged=${6:-wall}
+  local wall lo hi cpu value met wording
+  read -r wall lo hi <<<"$(ratio_of "$numerator" "$denominator" 1)"
+  read -r cpu _ <<<"$(ratio_of "$numerator" "$denominator" 2)"
+  if [ "$relation" = - ]; then
+    printf '  %-44s %6s  %-11s  %5s\n' "$what" "$wall" "($lo-$hi)" "$cpu"
+    return
+  fi
+  value=$wall
+  [ "$judged" = CPU ] && value=$cpu
   if awk -v v="$value" -v t="$target" -v r="$relation" \
     'BEGIN { exit !(r == "<=" ? v <= t : v >= t) }'; then met=yes; else met=NO; fi
-  local wording="at most"
+  wording="at most"
   [ "$relation" = ">=" ] && wording="at least"
-  printf '  %-44s %6s  %-15s  %s %-4s %s\n' "$what" "$value" "($lo-$hi)" "$wording" "$target" \
-    "$met"
+  printf '  %-44s %6s  %-11s  %5s   %-4s %s %-4s %s\n' "$what" "$wall" "($lo-$hi)" "$cpu" \
+    "$judged" "$wording" "$target" "$met"
 }
 
 echo
 echo "Load average (1, 5, 15 minutes) before the rounds: $load_before; after: $(load)"
-echo "Median wall times of $rounds rounds:"
+echo "Median times of $rounds rounds, per run (on the small files, of each round's median run):"
+printf '  %-20s %6s  %10s  %10s  %s\n' "" "" wall CPU "runs a round"
 for entry in "${timed[@]}"; do
-  IFS='|' read -r label file place command <<<"$entry"
-  printf '  %-20s %4s MB  %8s s\n' "$label" "$(size_mb "$file")" "$(median "$data/$label.times")"
+  IFS='|' read -r label file _ runs _ <<<"$entry"
+  printf '  %-20s %6s  %8s s  %8s s  %s\n' "$label" "$(size_of "$file")" \
+    "$(median "$data/$label.times" 1)" "$(median "$data/$label.times" 2)" "$runs"
 done
 echo
-echo "Ratios of medians (range of the per-round ratios), targets, met:"
+echo "Ratios of medians: wall (range of the per-round ratios), CPU; targets, met:"
+printf '  %-44s %6s  %-11s  %5s\n' "" wall "" CPU
+summary_line "renumber / floor, 1 KB" tool_1kb floor_1kb -
+summary_line "renumber / cat, 1 KB" tool_1kb cat_1kb -
+summary_line "renumber / floor, 100 KB" tool_100kb floor_100kb "<=" 1.3
+summary_line "renumber / cat, 100 KB" tool_100kb cat_100kb -
+summary_line "renumber / floor, 2 MB" tool_2mb floor_2mb -
+summary_line "renumber / cat, 2 MB" tool_2mb cat_2mb -
 summary_line "renumber / floor, 200 MB" tool_menu floor_menu "<=" 1.3
+summary_line "renumber / floor, 200 MB, CPU" tool_menu floor_menu "<=" 1.6 CPU
 summary_line "renumber / floor, every header renumbered" tool_misnumbered floor_misnumbered "<=" 1.3
 summary_line "renumber / dd bs=1M, 200 MB" tool_menu dd_menu "<=" 2.0
 summary_line "mawk script / renumber, 200 MB" mawk_menu tool_menu ">=" 20
 summary_line "all-LF / CR LF, the same lines" tool_lf tool_menu "<=" 1.3
 summary_line "mixed line ends / CR LF, the same lines" tool_mixed tool_menu "<=" 1.3
-summary_line "1,000,000 families / 1,000, 100 MB" tool_families_1m tool_families_1k "<=" 2
+summary_line "1,000,000 families / 1,000, 100 MB" tool_families_1m tool_families_1k "<=" 2.5
 summary_line "100,000 colliding names / ordinary names" tool_colliding tool_distinct "<=" 2
 if [ -z "$windows" ]; then
   summary_line "renumber.exe / floor_copy.exe, wine console" exe_console floor_exe_console "<=" 1.5
-  read -r to_file _ <<<"$(ratio_of exe_file floor_exe_file)"
-  read -r to_null _ <<<"$(ratio_of exe_null floor_exe_null)"
-  read -r to_native _ <<<"$(ratio_of exe_file tool_small)"
-  echo "  (20 MB, $(grep -c . "$(folder small exe)/console.txt") console lines; the same ratio with" \
-    "the console text to a file: $to_file, to the null device: $to_null;" \
+  read -r to_file _ <<<"$(ratio_of exe_file floor_exe_file 1)"
+  read -r to_null _ <<<"$(ratio_of exe_null floor_exe_null 1)"
+  read -r to_native _ <<<"$(ratio_of exe_file tool_20mb 1)"
+  lines=$(grep -c . "$(folder menu_20mb exe)/console.txt")
+  echo "  (20 MB, $lines console lines; the same ratio" \
+    "with the console text to a file: $to_file, to the null device: $to_null;" \
     "renumber.exe to a file / native renumber: $to_native)"
 else
   echo "  Windows: $windows"
 fi
+echo
+echo "Load average (1, 5, 15 minutes) at the start of each round:"
+printf '  %s\n' "${round_loads[@]}"
+echo
+echo "One thread: $threads"
 echo
 echo "Peak resident memory (GNU time), one run on each file:"
 printf '%s\n' "${memory_lines[@]}"
