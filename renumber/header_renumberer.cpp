@@ -19,22 +19,6 @@ void warn(std::ostream& console, std::string_view message, std::string_view line
 
 }  // namespace
 
-void decimal_text::set(std::uint64_t number) {
-  size_ = static_cast<std::size_t>(
-      std::to_chars(std::begin(digits_), std::end(digits_), number).ptr - digits_);
-}
-
-void decimal_text::increment(std::uint64_t number) {
-  std::size_t at = size_;
-  while (at > 0 && digits_[at - 1] == '9') digits_[--at] = '0';
-  // A carry out of the first digit adds one; past the largest number the count starts over.
-  if (at == 0 || number == 0) {
-    set(number);
-  } else {
-    ++digits_[at - 1];
-  }
-}
-
 header_renumberer::header_renumberer(std::ostream& console) : console_(console) {}
 
 void header_renumberer::prefetch_family(std::string_view line) {
@@ -67,11 +51,11 @@ std::string_view header_renumberer::renumber_piece(std::string_view line) {
 
   if (current_family_ == nullptr || current_family_->name != prefix) {
     current_family_ = &families_.find_or_add(prefix);
-    number_text_.set(++current_family_->last_number);
-  } else {
-    number_text_.increment(++current_family_->last_number);
   }
-  const std::string_view number_text = number_text_.view();
+  char digits[20];  // the largest 64-bit number has 20 digits
+  const char* const digits_end =
+      std::to_chars(std::begin(digits), std::end(digits), ++current_family_->last_number).ptr;
+  const std::string_view number_text(digits, static_cast<std::size_t>(digits_end - digits));
   // Most headers already carry their number: then the line is its own rebuilt text.
   if (bracket != std::string_view::npos && rest.substr(0, bracket) == number_text) return line;
 

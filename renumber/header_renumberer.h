@@ -32,23 +32,6 @@ inline constexpr std::string_view not_an_i_group_warning = "Not an I-group: ";
 // A header without a "]" after its "I".
 inline constexpr std::string_view lacks_closing_bracket_warning = "This line lacks a closing ']'! ";
 
-// A number as decimal text, as std::to_chars writes it, kept up as the number grows by one: most
-// headers follow one of their own family, whose next number then needs no conversion (callgrind,
-// the 20 MB benchmark file: 108.2 million instructions down to 105.5).
-class decimal_text {
- public:
-  // Sets the text to `number`.
-  void set(std::uint64_t number);
-  // Sets the text to `number`, which is one more than the number it holds.
-  void increment(std::uint64_t number);
-  // Returns the text.
-  std::string_view view() const { return {digits_, size_}; }
-
- private:
-  char digits_[20] = {};  // the largest 64-bit number has 20 digits
-  std::size_t size_ = 0;
-};
-
 class header_renumberer {
  public:
   // Creates a renumberer that has met no header yet and prints its warnings on `console`.
@@ -78,7 +61,6 @@ class header_renumberer {
   std::ostream& console_;
   group_table families_;
   group_entry* current_family_ = nullptr;
-  decimal_text number_text_;  // the current family's last number
   // The tail of the most recent header that had its "]"; a header without one borrows it.
   std::string header_tail_ = "\n";
   std::string rebuilt_;

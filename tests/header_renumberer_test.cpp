@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -171,25 +170,6 @@ TEST(header_renumberer, expecting_a_line_changes_nothing) {
   }
   EXPECT_EQ(expecting_console.str(), plain_console.str());
   EXPECT_EQ(expecting.unnumbered_count(), plain.unnumbered_count());
-}
-
-TEST(decimal_text, reads_as_to_chars_writes_each_number) {
-  decimal_text text;
-  text.set(0);
-  EXPECT_EQ(text.view(), "0");
-  for (std::uint64_t number = 1; number <= 200000; ++number) {
-    text.increment(number);
-    ASSERT_EQ(text.view(), std::to_string(number));
-  }
-  const std::uint64_t largest = std::numeric_limits<std::uint64_t>::max();
-  text.set(largest - 1);
-  text.increment(largest);
-  EXPECT_EQ(text.view(), "18446744073709551615");
-  text.increment(0);  // one more starts the count over, as the number does
-  EXPECT_EQ(text.view(), "0");
-  text.set(999999999999999999);
-  text.increment(1000000000000000000);
-  EXPECT_EQ(text.view(), "1000000000000000000");
 }
 
 TEST(header_renumberer, long_prefixes_are_told_apart_by_their_whole_text) {
