@@ -11,18 +11,11 @@
 //   generate_menu misnumbered PATH MEGABYTES  like menu, but every I-group header numbered wrong
 //   generate_menu families PATH MEGABYTES COUNT   groups of two settings under headers of COUNT
 //                                             families of names the same length, drawn at random
-//   generate_menu colliding PATH COUNT   COUNT families, each met twice, whose names all have
-//                                        the same 64-bit hash under the unkeyed hash of
-//                                        renumber 1.0.0's family table
-//   generate_menu distinct PATH COUNT    the same shape and size with ordinary random names
 //   generate_menu long_line PATH MEGABYTES   one header line of that size
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
-#include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -159,88 +152,6 @@ void write_families(const char* path, std::uint64_t bytes, int count) {
   }
 }
 
-// The family table's hash in renumber 1.0.0, copied exactly: FNV-1a over 8-byte words, finished
-// with a multiply-shift mix. It has no key, so names can be made to collide.
-std::uint64_t old_hash_of(std::string_view name) {
-  std::uint64_t hash = 0xcbf29ce484222325ULL ^ name.size();
-  const char* p = name.data();
-  std::size_t n = name.size();
-  for (; n >= 8; n -= 8, p += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    hash = (hash ^ word) * 0x100000001b3ULL;
-  }
-  std::uint64_t last = 0;
-  std::memcpy(&last, p, n);
-  hash = (hash ^ last) * 0x100000001b3ULL;
-  hash ^= hash >> 29;
-  hash *= 0xbf58476d1ce4e5b9ULL;
-  return hash ^ (hash >> 32);
-}
-
-// A byte a family name may hold anywhere after its '[': none that ends a line or the file, no
-// upper-case I (it would end the name), no brackets and no NUL.
-bool name_byte(unsigned char byte) {
-  return byte != 0 && byte != '\n' && byte != '\r' && byte != 0x1A && byte != 'I' && byte != '[' &&
-         byte != ']';
-}
-
-constexpr std::size_t crafted_name_size = 16;
-
-// A name of 16 bytes: '[', 7 random bytes, and 8 more that either make the hash state after
-// the second word equal `target` (colliding) or are random too. The hash XORs each word into
-// its state before multiplying, so the second word that reaches any state from any first word
-// is that first word's state XOR the target.
-bool crafted_name(random_numbers& random, bool colliding, std::uint64_t target, std::string& name) {
-  name.assign(crafted_name_size, '\0');
-  name[0] = '[';
-  for (std::size_t i = 1; i < crafted_name_size; ++i) {
-    unsigned char byte;
-    do byte = static_cast<unsigned char>(random.next());
-    while (!name_byte(byte));
-    name[i] = static_cast<char>(byte);
-  }
-  if (colliding) {
-    std::uint64_t first;
-    std::memcpy(&first, name.data(), 8);
-    const std::uint64_t state =
-        ((0xcbf29ce484222325ULL ^ crafted_name_size) ^ first) * 0x100000001b3ULL;
-    const std::uint64_t second = state ^ target;
-    std::memcpy(&name[8], &second, 8);
-    for (std::size_t i = 8; i < crafted_name_size; ++i) {
-      if (!name_byte(static_cast<unsigned char>(name[i]))) return false;
-    }
-  }
-  return true;
-}
-
-void write_crafted(const char* path, int count, bool colliding) {
-  random_numbers random(20261224);
-  const std::uint64_t target = random.next();
-  std::vector<std::string> names;
-  std::unordered_set<std::string> seen;
-  std::string name;
-  while (names.size() < static_cast<std::size_t>(count)) {
-    if (crafted_name(random, colliding, target, name) && seen.insert(name).second)
-      names.push_back(name);
-  }
-  if (colliding) {
-    for (const std::string& each : names) {
-      if (old_hash_of(each) != old_hash_of(names[0])) {
-        std::fprintf(stderr, "generate_menu: crafted names do not collide\n");
-        std::exit(1);
-      }
-    }
-  }
-  output out(path);
-  for (int round = 1; round <= 2; ++round) {
-    for (const std::string& each : names) {
-      out.line(each + "I" + std::to_string(round) + "]");
-      out.line("Left=1");
-    }
-  }
-}
-
 void write_long_line(const char* path, std::uint64_t bytes) {
   output out(path);
   std::string line = "[LongI9] ";
@@ -258,8 +169,7 @@ std::uint64_t size_in_bytes(const char* text) {
 [[noreturn]] void usage() {
   std::fprintf(stderr,
                "usage: generate_menu menu|menu_lf|menu_mixed|misnumbered|long_line PATH MEGABYTES\n"
-               "       generate_menu families PATH MEGABYTES COUNT\n"
-               "       generate_menu colliding|distinct PATH COUNT\n");
+               "       generate_menu families PATH MEGABYTES COUNT\n");
   std::exit(2);
 }
 
@@ -269,7 +179,6 @@ int main(int argc, char** argv) {
   if (argc != 4 && argc != 5) usage();
   const std::string kind = argv[1];
   const char* path = argv[2];
-  const std::uint64_t size = std::strtoull(argv[3], nullptr, 10);
   const std::uint64_t bytes = size_in_bytes(argv[3]);
   if (kind == "families") {
     if (argc != 5) usage();
@@ -285,8 +194,6 @@ int main(int argc, char** argv) {
     write_menu(path, bytes, line_ends::mixed, 20);
   } else if (kind == "misnumbered") {
     write_menu(path, bytes, line_ends::crlf, 100);
-  } else if (kind == "colliding" || kind == "distinct") {
-    write_crafted(path, static_cast<int>(size), kind == "colliding");
   } else if (kind == "long_line") {
     write_long_line(path, bytes);
   } else {

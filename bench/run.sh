@@ -72,8 +72,6 @@ files=(
   "mixed menu_mixed 200"
   "families_1k families 100 1000"
   "families_1m families 100 1000000"
-  "colliding colliding 100000"
-  "distinct distinct 100000"
   "long long_line 50"
   "menu_1kb menu 1K"
   "menu_100kb menu 100K"
@@ -139,8 +137,6 @@ timed=(
   "tool_mixed|mixed|tool|1|-|$tool"
   "tool_families_1k|families_1k|tool|1|-|$tool"
   "tool_families_1m|families_1m|tool|1|-|$tool"
-  "tool_colliding|colliding|tool|1|-|$tool"
-  "tool_distinct|distinct|tool|1|-|$tool"
   "mawk_menu|menu|mawk|1|-|mawk -f $awk_script $menu"
   "tool_1kb|menu_1kb|tool|100|-|$tool"
   "floor_1kb|menu_1kb|floor|100|-|$floor $(floor_bytes menu_1kb)"
@@ -327,7 +323,6 @@ summary_line "mawk script / renumber, 200 MB" mawk_menu tool_menu ">=" 20
 summary_line "all-LF / CR LF, the same lines" tool_lf tool_menu "<=" 1.3
 summary_line "mixed line ends / CR LF, the same lines" tool_mixed tool_menu "<=" 1.3
 summary_line "1,000,000 families / 1,000, 100 MB" tool_families_1m tool_families_1k "<=" 2.5
-summary_line "100,000 colliding names / ordinary names" tool_colliding tool_distinct "<=" 2
 if [ -z "$windows" ]; then
   summary_line "renumber.exe / floor_copy.exe, wine console" exe_console floor_exe_console "<=" 1.5
   read -r to_file _ <<<"$(ratio_of exe_file floor_exe_file 1)"

@@ -1,8 +1,7 @@
 // The family table: open addressing with linear probing over 32-byte slots that hold the hash and
 // the whole entry, a prefix of up to 15 bytes included, so that finding a family usually reads
 // one cache line. The hash is SipHash-1-3 under a random key: names written to collide cannot be
-// made without the key, so the probes stay short whatever the menu file holds. In front of it, a
-// small cache of recent families under a cheap hash spares most lookups the keyed hash.
+// made without the key, so the probes stay short whatever the menu file holds.
 //
 // Why a table of its own: whole runs of the tool, medians of 7 alternating rounds on a busy
 // machine; 100 MB files of 1.5 million headers in random family order, every family met; for
@@ -170,17 +169,6 @@ std::uint64_t group_table::hash_of(std::string_view name) const {
   return detail::siphash_1_3(key_, name) | used_bit;
 }
 
-std::size_t group_table::recent_index(std::string_view name) {
-  if (name.empty()) return 0;
-  // The size and the bytes that most often tell two families apart: the first after the "[",
-  // the middle one and the last.
-  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(name[at]); };
-  const std::size_t size = name.size();
-  const std::uint32_t mixed = static_cast<std::uint32_t>(size) * 0x01000193U ^
-                              byte(size > 1 ? 1 : 0) << 16 ^ byte(size / 2) << 8 ^ byte(size - 1);
-  return (mixed * 0x9e3779b1U) >> 24;  // the top 8 bits: one of 256
-}
-
 void group_table::prefetch(std::string_view name) const {
   const slot* const first = &slots_[static_cast<std::size_t>(hash_of(name)) & (slots_.size() - 1)];
 #if defined(__GNUC__) || defined(__clang__)
@@ -193,20 +181,11 @@ void group_table::prefetch(std::string_view name) const {
 }
 
 group_entry& group_table::find_or_add(std::string_view name) {
-  // A large table skips the recent families: the one there is seldom the one looked for, and
-  // reading its slot waits for memory (100 MB, 1,000,000 families: 0.97 of the time, 31 paired
-  // runs).
-  std::size_t* const recent = is_large() ? nullptr : &recent_slots_[recent_index(name)];
-  if (recent != nullptr && *recent != 0 && slots_[*recent - 1].entry.name == name) {
-    return slots_[*recent - 1].entry;
-  }
-
   const std::uint64_t hash = hash_of(name);
   std::size_t mask = slots_.size() - 1;
   std::size_t at = static_cast<std::size_t>(hash) & mask;
   for (; slots_[at].hash != 0; at = (at + 1) & mask) {
     if (slots_[at].hash == hash && slots_[at].entry.name == name) {
-      if (recent != nullptr) *recent = at + 1;
       return slots_[at].entry;
     }
   }
@@ -226,7 +205,6 @@ group_entry& group_table::find_or_add(std::string_view name) {
   added.entry.name = kept;
   added.entry.last_number = 0;
   ++size_;
-  if (recent != nullptr) *recent = at + 1;
   return added.entry;
 }
 
@@ -240,7 +218,6 @@ void group_table::grow() {
     grown[at] = old;
   }
   slots_.swap(grown);
-  recent_slots_.fill(0);
 }
 
 family_name group_table::keep_name(std::string_view name) {

@@ -2,7 +2,6 @@
 // their group prefix through a hash whose key is drawn at random for each table.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -138,18 +137,11 @@ class group_table {
   static constexpr std::size_t large_table_slots = std::size_t{1} << 16;  // 2 MiB of slots
 
   std::uint64_t hash_of(std::string_view name) const;
-  static std::size_t recent_index(std::string_view name);
   void grow();
   family_name keep_name(std::string_view name);
 
   detail::sip_key key_;
   std::vector<slot, detail::large_page_allocator<slot>> slots_;
-  // For each value of a cheap hash of the name, the slot of the last family found with it, plus
-  // one (0 for none), while the table is small: a family found there needs no keyed hash. Names
-  // that share a value only push each other out, so whatever the names, a lookup costs one
-  // comparison more at worst. (callgrind, the 20 MB benchmark file: 48,957 keyed hashes down to
-  // 7,317, and 114.3 million instructions in all down to 109.1.)
-  std::array<std::size_t, 256> recent_slots_{};
   std::size_t size_ = 0;
   // Longer prefixes, each as its size and bytes, in blocks that never move.
   std::vector<std::unique_ptr<char[]>> name_blocks_;

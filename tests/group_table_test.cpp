@@ -134,27 +134,6 @@ TEST(group_table, keeps_apart_names_that_differ_anywhere) {
   EXPECT_EQ(table.size(), names.size());
 }
 
-TEST(group_table, tells_apart_names_met_in_turn_that_share_size_and_ends) {
-  // The same size, the same second, middle and last bytes: each is found, not the other, however
-  // they alternate.
-  const std::vector<std::string> names = {"[AaaMbbZ",
-                                          "[AccMddZ",
-                                          "[AeeMffZ",
-                                          "[A",
-                                          "[B",
-                                          std::string(40, 'k'),
-                                          std::string(10, 'k') + "j" + std::string(29, 'k')};
-  group_table table;
-  for (int round = 1; round <= 3; ++round) {
-    for (const std::string& name : names) {
-      group_entry& entry = table.find_or_add(name);
-      EXPECT_EQ(entry.name, name);
-      EXPECT_EQ(++entry.last_number, static_cast<std::uint64_t>(round)) << name;
-    }
-  }
-  EXPECT_EQ(table.size(), names.size());
-}
-
 TEST(group_table, keeps_its_own_copy_of_a_name) {
   for (const std::size_t size : {6, 40}) {
     group_table table;
