@@ -42,31 +42,6 @@ std::uint64_t little_endian(const char* bytes, std::size_t count) {
   return value;
 }
 
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ || defined(_M_X64) || \
-    defined(_M_IX86) || defined(_M_ARM64)
-constexpr bool loads_little_endian = true;
-#else
-constexpr bool loads_little_endian = false;
-#endif
-
-// The same for the words of a hash input, which a little-endian machine loads at once (callgrind,
-// the benchmark's prefixes of 10 to 15 bytes: 209 instructions a hash byte by byte, 125 so).
-// little_endian_tail() takes the last `count` bytes of `whole`, under a word, in one load too
-// when `whole` holds a word.
-std::uint64_t little_endian_word(const char* bytes) {
-  if (!loads_little_endian) return little_endian(bytes, 8);
-  std::uint64_t value;
-  std::memcpy(&value, bytes, sizeof value);
-  return value;
-}
-std::uint64_t little_endian_tail(std::string_view whole, std::size_t count) {
-  if (!loads_little_endian || whole.size() < 8) {
-    return little_endian(whole.data() + whole.size() - count, count);
-  }
-  if (count == 0) return 0;
-  return little_endian_word(whole.data() + whole.size() - 8) >> (8 * (8 - count));
-}
-
 template <int compression_rounds, int finalization_rounds>
 std::uint64_t siphash(sip_key key, std::string_view data) {
   std::uint64_t v0 = key.k0 ^ 0x736f6d6570736575ULL;
@@ -97,8 +72,8 @@ std::uint64_t siphash(sip_key key, std::string_view data) {
 
   const char* p = data.data();
   std::size_t left = data.size();
-  for (; left >= 8; left -= 8, p += 8) compress(little_endian_word(p));
-  compress(little_endian_tail(data, left) | (std::uint64_t{data.size()} << 56));
+  for (; left >= 8; left -= 8, p += 8) compress(little_endian(p, 8));
+  compress(little_endian(p, left) | (std::uint64_t{data.size()} << 56));
   v2 ^= 0xff;
   for (int i = 0; i < finalization_rounds; ++i) round();
   return v0 ^ v1 ^ v2 ^ v3;
