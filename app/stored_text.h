@@ -8,7 +8,6 @@
 // in the outputs' form and are copied as they are; only a lone LF needs its CR.
 #pragma once
 
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -36,11 +35,9 @@ inline std::string_view as_read(std::string_view stored, std::string& scratch) {
   if (size < 2 || stored[size - 1] != line_feed || stored[size - 2] != carriage_return) {
     return stored;
   }
-  // resize() only grows it: no allocation once it has held the longest header.
-  if (scratch.size() < size - 1) scratch.resize(size - 1);
-  std::memcpy(scratch.data(), stored.data(), size - 2);
-  scratch[size - 2] = line_feed;
-  return {scratch.data(), size - 1};
+  scratch.assign(stored.data(), size - 2);
+  scratch += line_feed;
+  return scratch;
 }
 
 }  // namespace renumber::stored_text
