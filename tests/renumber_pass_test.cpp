@@ -91,6 +91,38 @@ TEST_P(pass_test, writes_expected_files_for_every_block_size) {
 INSTANTIATE_TEST_SUITE_P(cases, pass_test, ::testing::ValuesIn(pass_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(renumber_pass, looking_ahead_in_a_large_table_leaves_every_count_as_it_is) {
+  // The pass looks at each header before it renumbers the one before; once the family table is
+  // large, that starts loading the next family's slot, and must change nothing. Enough families
+  // for a large table, then runs of "[AI]", "[AI]", "[B<k>I]", each adding one family, past the
+  // table's next growth: a look-ahead that added "[B<k>" while "[A" is the current family would
+  // lose a count of "[A" when the table grows under it.
+  std::string menu;
+  for (int family = 0; family < 30000; ++family) menu += "[F" + std::to_string(family) + "I1]\r\n";
+  std::string renumbered = menu;
+  int a_number = 0;
+  for (int k = 0; k < 30000; ++k) {
+    const std::string b_family = "[B" + std::to_string(k) + "I";
+    menu += "[AI]\r\n[AI]\r\n" + b_family + "]\r\n";
+    renumbered += "[AI" + std::to_string(++a_number) + "]\r\n";
+    renumbered += "[AI" + std::to_string(++a_number) + "]\r\n" + b_family + "1]\r\n";
+  }
+  memory_source source(menu);
+  text_reader menu_text(source);
+  memory_sink renumbered_sink, changes_sink;
+  text_writer renumbered_text(renumbered_sink), changes(changes_sink);
+  std::ostringstream console;
+  header_renumberer renumberer(console);
+  EXPECT_TRUE(renumber_pass(menu_text, renumberer, renumbered_text, changes).complete());
+  ASSERT_TRUE(renumbered_text.flush());
+  EXPECT_TRUE(renumbered_sink.bytes == renumbered)
+      << "first difference at byte "
+      << std::mismatch(renumbered_sink.bytes.begin(), renumbered_sink.bytes.end(),
+                       renumbered.begin(), renumbered.end())
+                 .first -
+             renumbered_sink.bytes.begin();
+}
+
 struct failure_case {
   const char* name;
   std::size_t read_fails_at;
