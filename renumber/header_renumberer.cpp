@@ -59,16 +59,12 @@ std::string_view header_renumberer::renumber_piece(std::string_view line) {
   // Most headers already carry their number: then the line is its own rebuilt text.
   if (bracket != std::string_view::npos && rest.substr(0, bracket) == number_text) return line;
 
-  // Built in a buffer that only grows, in place: this runs for every header that changes.
-  const std::size_t size = prefix.size() + 1 + number_text.size() + 1 + header_tail_.size();
-  if (rebuilt_.size() < size) rebuilt_.resize(size);
-  char* out = rebuilt_.data();
-  out = std::copy(prefix.begin(), prefix.end(), out);
-  *out++ = number_letter;
-  out = std::copy(number_text.begin(), number_text.end(), out);
-  *out++ = number_end;
-  std::copy(header_tail_.begin(), header_tail_.end(), out);
-  return {rebuilt_.data(), size};
+  rebuilt_.assign(prefix);
+  rebuilt_ += number_letter;
+  rebuilt_ += number_text;
+  rebuilt_ += number_end;
+  rebuilt_ += header_tail_;
+  return rebuilt_;
 }
 
 }  // namespace renumber
