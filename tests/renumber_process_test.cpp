@@ -131,6 +131,27 @@ void expect_small_outputs(const fs::path& work) {
   EXPECT_TRUE(file_holds(work / changes_name, small_changes));
 }
 
+// Reads what `pipe_end` brings until it ends, `wanted` bytes have come, or `give_up`, at most
+// `chunk` bytes a read with a pause of `pause` after each, as a slow console would.
+std::string read_from_pipe(int pipe_end, std::size_t wanted,
+                           std::chrono::steady_clock::time_point give_up, std::size_t chunk = 4096,
+                           std::chrono::milliseconds pause = std::chrono::milliseconds(0)) {
+  std::string shown;
+  std::string bytes(chunk, '\0');
+  while (shown.size() < wanted && std::chrono::steady_clock::now() < give_up) {
+    pollfd readable{pipe_end, POLLIN, 0};
+    if (poll(&readable, 1, 100) <= 0) continue;
+    const ssize_t count = read(pipe_end, bytes.data(), chunk);
+    if (count <= 0) break;
+    shown.append(bytes.data(), static_cast<std::size_t>(count));
+    std::this_thread::sleep_for(pause);
+  }
+  return shown;
+}
+
+// As `wanted`: all that comes until the pipe ends or the time is up.
+constexpr std::size_t whole_text = static_cast<std::size_t>(-1);
+
 TEST(renumber_process, runs_normally_on_a_plain_console) {
   run_folders f;
   write_file(f.work / menu_name, small_menu);
@@ -173,16 +194,8 @@ TEST(renumber_process, the_prompt_reaches_the_console_before_the_wait) {
   close(input[0]);
   close(output[1]);
   const std::string expected = banner + not_an_i_group("[General]\n") + small_summary + prompt;
-  std::string shown;
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (shown.size() < expected.size() && std::chrono::steady_clock::now() < give_up) {
-    pollfd readable{output[0], POLLIN, 0};
-    if (poll(&readable, 1, 100) <= 0) continue;
-    char bytes[4096];
-    const ssize_t count = read(output[0], bytes, sizeof bytes);
-    if (count <= 0) break;
-    shown.append(bytes, static_cast<std::size_t>(count));
-  }
+  const std::string shown = read_from_pipe(
+      output[0], expected.size(), std::chrono::steady_clock::now() + std::chrono::seconds(20));
   EXPECT_TRUE(same_bytes(shown, expected));
   int status = 0;
   EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the tool did not wait";
@@ -665,23 +678,6 @@ TEST_P(lease_test, a_lease_whose_holder_lets_go_is_waited_for) {
 INSTANTIATE_TEST_SUITE_P(cases, lease_test, ::testing::ValuesIn(lease_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Reads what `pipe_end` brings until it ends or `give_up`, at most `chunk` bytes a read with a
-// pause of `pause` after each, as a slow console would.
-std::string read_until_end(int pipe_end, std::size_t chunk, std::chrono::milliseconds pause,
-                           std::chrono::steady_clock::time_point give_up) {
-  std::string shown;
-  std::string bytes(chunk, '\0');
-  while (std::chrono::steady_clock::now() < give_up) {
-    pollfd readable{pipe_end, POLLIN, 0};
-    if (poll(&readable, 1, 100) <= 0) continue;
-    const ssize_t count = read(pipe_end, bytes.data(), chunk);
-    if (count <= 0) break;
-    shown.append(bytes.data(), static_cast<std::size_t>(count));
-    std::this_thread::sleep_for(pause);
-  }
-  return shown;
-}
-
 // The console is a pipe that the tool's parent made non-blocking, read slowly: a full pipe is no
 // failed console, and every byte of far more than the pipe holds arrives.
 TEST(renumber_process, a_non_blocking_console_pipe_that_fills_up_is_waited_for) {
@@ -699,9 +695,9 @@ TEST(renumber_process, a_non_blocking_console_pipe_that_fills_up_is_waited_for) 
   });
   close(output[1]);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the pipe fills meanwhile
-  const std::string shown =
-      read_until_end(output[0], 4096, std::chrono::milliseconds(1),
-                     std::chrono::steady_clock::now() + std::chrono::seconds(20));
+  const std::string shown = read_from_pipe(
+      output[0], whole_text, std::chrono::steady_clock::now() + std::chrono::seconds(20), 4096,
+      std::chrono::milliseconds(1));
   close(output[0]);
   const child_result r = finish_tool(pid, f.logs);
   std::string expected = banner;
@@ -783,21 +779,13 @@ TEST(renumber_process, the_banner_is_on_the_console_before_the_menu_file_is_read
     close(output[1]);
   });
   close(output[1]);
-  std::string shown;
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (shown.size() < banner.size() && std::chrono::steady_clock::now() < give_up) {
-    pollfd readable{output[0], POLLIN, 0};
-    if (poll(&readable, 1, 100) <= 0) continue;
-    char bytes[4096];
-    const ssize_t count = read(output[0], bytes, sizeof bytes);
-    if (count <= 0) break;
-    shown.append(bytes, static_cast<std::size_t>(count));
-  }
+  std::string shown = read_from_pipe(output[0], banner.size(),
+                                     std::chrono::steady_clock::now() + std::chrono::seconds(5));
   EXPECT_TRUE(same_bytes(shown, banner)) << "the banner had not reached the console";
   // The FIFO holds what was written only while it is open: the tool must have opened it first.
   EXPECT_TRUE(wait_until_open(pid, f.work / menu_name));
   EXPECT_TRUE(menu.finish(small_menu));
-  shown += read_until_end(output[0], 4096, std::chrono::milliseconds(0),
+  shown += read_from_pipe(output[0], whole_text,
                           std::chrono::steady_clock::now() + std::chrono::seconds(20));
   close(output[0]);
   const child_result r = finish_tool(pid, f.logs);
