@@ -114,8 +114,10 @@ struct run_result {
   std::string console;
 };
 
-// One run in `folder` under `next_plan`; the plan is disarmed again before anything is checked.
-run_result run_with(const temp_folder& folder, const allocation_plan& next_plan) {
+// One run, `run(input, console)`, under `next_plan`; the plan is disarmed again before anything
+// is checked.
+template <typename run_function>
+run_result run_under(const allocation_plan& next_plan, run_function run) {
   run_result result;
   fixed_console_buffer console_text;
   std::ostream console(&console_text);
@@ -123,13 +125,20 @@ run_result run_with(const temp_folder& folder, const allocation_plan& next_plan)
   plan = next_plan;
   plan.armed = true;
   try {
-    result.status = renumber_run(folder.path(), input, console);
+    result.status = run(input, console);
   } catch (...) {
     result.threw = true;
   }
   plan.armed = false;
   result.console = console_text.text();
   return result;
+}
+
+// One run in `folder` under `next_plan`.
+run_result run_with(const temp_folder& folder, const allocation_plan& next_plan) {
+  return run_under(next_plan, [&](std::istream& input, std::ostream& console) {
+    return renumber_run(folder.path(), input, console);
+  });
 }
 
 TEST(memory_exhaustion, any_allocation_of_a_run_that_fails_ends_it_as_a_failed_read) {
@@ -186,20 +195,9 @@ TEST(memory_exhaustion,
   const std::string menu = menu_text();
   const auto run_on_streams = [&](const allocation_plan& next_plan, testing::memory_source& source,
                                   testing::memory_sink& renumbered, testing::memory_sink& changes) {
-    run_result result;
-    fixed_console_buffer console_text;
-    std::ostream console(&console_text);
-    std::istringstream input;
-    plan = next_plan;
-    plan.armed = true;
-    try {
-      result.status = renumber_open_files(source, renumbered, changes, input, console);
-    } catch (...) {
-      result.threw = true;
-    }
-    plan.armed = false;
-    result.console = console_text.text();
-    return result;
+    return run_under(next_plan, [&](std::istream& input, std::ostream& console) {
+      return renumber_open_files(source, renumbered, changes, input, console);
+    });
   };
   std::size_t allocations = 0;
   std::string complete_console;
