@@ -86,12 +86,14 @@ int open_without_waiting_for_a_fifo(const std::filesystem::path& path, int flags
   return descriptor;
 }
 
-// Writes the file's data through to the disk; returns false if the disk reported a failure. A
-// file that cannot be synchronised (EINVAL, EROFS: a file system without the call) is no failure.
+// Writes the stored file's data through to the disk; returns false if the disk reported a
+// failure. A file system without the call (EINVAL) is no failure. EROFS is one: the file was
+// opened for writing, so its file system was made read-only since, as ext4 does after a write
+// failed, and the data may be lost.
 bool sync_data(int descriptor) {
   for (;;) {
     if (fdatasync(descriptor) == 0) return true;
-    if (errno == EINVAL || errno == EROFS) return true;
+    if (errno == EINVAL) return true;
     if (errno != EINTR) return false;
   }
 }

@@ -360,6 +360,8 @@ const late_failure_case late_failure_cases[] = {
      cannot_write_renumbered, false, true},
     {"change_list_not_stored_on_the_disk", "RENUMBER_FAIL_FDATASYNC=menu_1024_768_changes.txt",
      cannot_write_changes, true, false},
+    {"change_list_on_a_file_system_made_read_only",
+     "RENUMBER_READ_ONLY_FDATASYNC=menu_1024_768_changes.txt", cannot_write_changes, true, false},
     {"renumbered_file_close_fails", "RENUMBER_FAIL_CLOSE=menu_1024_768_ini.txt",
      cannot_write_renumbered, false, true},
     {"change_list_close_fails", "RENUMBER_FAIL_CLOSE=menu_1024_768_changes.txt",

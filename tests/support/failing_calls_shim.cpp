@@ -1,7 +1,8 @@
 // Loaded into the real executable by the process tests (LD_PRELOAD) to make the system fail one
 // file as a disk can, late: with RENUMBER_FAIL_FDATASYNC set to a file name, fdatasync() on that
-// file fails with EIO, as on a disk whose backing store is full; with RENUMBER_FAIL_CLOSE set,
-// close() of that file closes it and then reports EIO, as a network file system may. A file is
+// file fails with EIO, as on a disk whose backing store is full; with RENUMBER_READ_ONLY_FDATASYNC
+// set, with EROFS, as on ext4 once such a failure has made it read-only; with RENUMBER_FAIL_CLOSE
+// set, close() of that file closes it and then reports EIO, as a network file system may. A file is
 // named by the last part of its path. Every other call goes to the C library as usual.
 #include <dlfcn.h>
 #include <limits.h>
@@ -39,6 +40,10 @@ descriptor_call next_definition(const char* name) {
 extern "C" int fdatasync(int descriptor) {
   if (names_file_of("RENUMBER_FAIL_FDATASYNC", descriptor)) {
     errno = EIO;
+    return -1;
+  }
+  if (names_file_of("RENUMBER_READ_ONLY_FDATASYNC", descriptor)) {
+    errno = EROFS;
     return -1;
   }
   static const descriptor_call next = next_definition("fdatasync");
