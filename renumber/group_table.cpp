@@ -10,9 +10,10 @@
 //   100,000 families                    0.68 / 0.66 s  against 0.23 s
 //   1,000,000 families                  1.36 / 1.35 s  against 0.49 s
 //   100,000 families met twice, 4 MB    0.095 / 0.108 s  against 0.057 s
-// At 1,000,000 families nearly every lookup misses the caches and the TLB; the large-page hint
-// for the slots took that file from 0.55 s to 0.45 s. Up to 7/8 full measured as fast as up to
-// 3/4 and needs less memory.
+// At 1,000,000 families nearly every lookup misses the caches. Large pages asked for the slots
+// (MADV_HUGEPAGE) cost time there, in more system time: 1.05 and 1.03 of the time without them
+// (1,000,000 families, 25 and 15 paired runs). Up to 7/8 full measured as fast as up to 3/4 and
+// needs less memory.
 #include "group_table.h"
 
 #include <algorithm>
@@ -20,9 +21,6 @@
 #include <chrono>
 #include <string>
 
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 #if !defined(__GNUC__) && !defined(__clang__) && (defined(_M_X64) || defined(_M_IX86))
 #include <xmmintrin.h>
 #endif
@@ -111,20 +109,6 @@ sip_key draw_key(random_source source) {
   return sip_key{k0, k1};
 }
 
-void advise_large_pages(void* data, std::size_t bytes) {
-#ifdef __linux__
-  constexpr std::uintptr_t large_page = 2 * 1024 * 1024;
-  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t begin = (start + large_page - 1) & ~(large_page - 1);
-  const std::uintptr_t end = (start + bytes) & ~(large_page - 1);
-  // A hint: if it is refused, the memory works the same with small pages.
-  if (begin < end) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-  (void)data;
-  (void)bytes;
-#endif
-}
-
 }  // namespace detail
 
 namespace {
@@ -184,7 +168,7 @@ group_entry& group_table::find_or_add(std::string_view name) {
 }
 
 void group_table::grow() {
-  std::vector<slot, detail::large_page_allocator<slot>> grown(slots_.size() * 2);
+  std::vector<slot> grown(slots_.size() * 2);
   const std::size_t mask = grown.size() - 1;
   for (const slot& old : slots_) {
     if (old.hash == 0) continue;

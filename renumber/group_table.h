@@ -75,27 +75,6 @@ using random_source = bool (*)(void* bytes, std::size_t size);
 // return the same key, even where the source fails or repeats itself.
 sip_key draw_key(random_source source = fill_from_system_random);
 
-// Asks the system to back the whole large pages within [data, data + bytes) by large pages, if it
-// has them on request (Linux); a hint only.
-void advise_large_pages(void* data, std::size_t bytes);
-
-// The standard allocator, with large pages advised for what it allocates.
-template <typename T>
-struct large_page_allocator {
-  using value_type = T;
-  large_page_allocator() = default;
-  template <typename U>
-  large_page_allocator(const large_page_allocator<U>&) {}
-  T* allocate(std::size_t count) {
-    T* data = std::allocator<T>().allocate(count);
-    advise_large_pages(data, count * sizeof(T));
-    return data;
-  }
-  void deallocate(T* data, std::size_t count) { std::allocator<T>().deallocate(data, count); }
-  friend bool operator==(const large_page_allocator&, const large_page_allocator&) { return true; }
-  friend bool operator!=(const large_page_allocator&, const large_page_allocator&) { return false; }
-};
-
 }  // namespace detail
 
 // Families keyed by their whole group prefix.
@@ -141,7 +120,7 @@ class group_table {
   family_name keep_name(std::string_view name);
 
   detail::sip_key key_;
-  std::vector<slot, detail::large_page_allocator<slot>> slots_;
+  std::vector<slot> slots_;
   std::size_t size_ = 0;
   // Longer prefixes, each as its size and bytes, in blocks that never move.
   std::vector<std::unique_ptr<char[]>> name_blocks_;
