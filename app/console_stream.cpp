@@ -1,7 +1,8 @@
-// The console buffer, and the write calls behind it.
+// The console buffer, the write calls behind it, and the wait on standard input.
 #include "console_stream.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "windows_api.h"
@@ -21,24 +22,12 @@ constexpr bool stores_crlf = false;
 
 }  // namespace
 
-console_buffer::int_type console_buffer::overflow(int_type c) {
-  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-  const char byte = traits_type::to_char_type(c);
-  put(&byte, 1);
-  return failed_ ? traits_type::eof() : c;
-}
-
-std::streamsize console_buffer::xsputn(const char* text, std::streamsize count) {
-  put(text, static_cast<std::size_t>(count));
-  return failed_ ? 0 : count;
-}
-
-int console_buffer::sync() { return write_out() ? 0 : -1; }
-
-void console_buffer::put(const char* text, std::size_t size) {
+void console_stream::write(std::string_view text_view) {
+  const char* text = text_view.data();
+  std::size_t size = text_view.size();
   while (size > 0 && !failed_) {
     // Room for a line end that grows to two bytes.
-    if (buffer_size - used_ < 2 && !write_out()) return;
+    if (buffer_size - used_ < 2 && !flush()) return;
     std::size_t run = std::min(size, buffer_size - used_ - 1);
     const char* lf = nullptr;
     if (stores_crlf) {
@@ -58,17 +47,16 @@ void console_buffer::put(const char* text, std::size_t size) {
   }
 }
 
-bool console_buffer::write_out() {
+bool console_stream::flush() {
   if (!failed_ && used_ > 0) failed_ = !write_all(output_, buffer_.data(), used_);
   used_ = 0;
   return !failed_;
 }
 
-console_stream::console_stream(file_handle output) : std::ostream(nullptr), buffer_(output) {
-  rdbuf(&buffer_);
+void standard_input::wait_for_line() {
+  for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) {
+  }
 }
-
-console_stream::~console_stream() { flush(); }
 
 file_handle standard_output() {
 #ifdef _WIN32

@@ -1,56 +1,72 @@
-// The console's text: one buffer for all of it, handed to standard output with the system's own
-// write call when it is full and when flushed. The C runtime of MinGW-w64 writes a console
-// stream byte by byte, each one a round trip to the console: 1000 warnings (26 KB) took 6.8 to
-// 8.8 s on wine's console through std::cout, and 0.12 to 0.14 s through this buffer.
+// The console as the run sees it: text written to it and flushed, and a line waited for on its
+// input. On the real console, all text goes through one buffer, handed to standard output with
+// the system's own write call when it is full and when flushed. The C runtime of MinGW-w64
+// writes a console stream byte by byte, each one a round trip to the console: 1000 warnings
+// (26 KB) took 6.8 to 8.8 s on wine's console through std::cout, and 0.12 to 0.14 s through this
+// buffer.
 #pragma once
 
 #include <array>
 #include <cstddef>
-#include <ostream>
-#include <streambuf>
+#include <string_view>
 
 #include "file_stream.h"
+#include "text_output.h"
 
 namespace renumber {
 
-// The buffer behind console_stream. A write that fails marks it failed; from then on all text
+// Where the run's console text goes.
+class console_output : public text_output {
+ public:
+  // Hands everything written so far on to be shown; returns false if this or any earlier write
+  // failed.
+  virtual bool flush() = 0;
+
+ protected:
+  ~console_output() = default;
+};
+
+// Where the run waits for its last line of input.
+class console_input {
+ public:
+  // Waits for a line and takes it, up to and with its LF, or for the end of the input.
+  virtual void wait_for_line() = 0;
+
+ protected:
+  ~console_input() = default;
+};
+
+// Console text for a file handle, held in one buffer until it is full or flushed; on Windows
+// each LF reaches the console as CR LF. A write that fails marks it failed; from then on all text
 // is dropped and every flush fails.
-class console_buffer final : public std::streambuf {
+class console_stream final : public console_output {
  public:
   static constexpr std::size_t buffer_size = std::size_t{1} << 16;
 
   // Writes to `output`, which it does not own.
-  explicit console_buffer(file_handle output) : output_(output) {}
-  console_buffer(const console_buffer&) = delete;
-  console_buffer& operator=(const console_buffer&) = delete;
+  explicit console_stream(file_handle output) : output_(output) {}
+  console_stream(const console_stream&) = delete;
+  console_stream& operator=(const console_stream&) = delete;
+  // Flushes what is left.
+  ~console_stream() { flush(); }
 
+  void write(std::string_view text) override;
+  bool flush() override;
+
+  // Returns true once a write has failed.
   bool failed() const { return failed_; }
 
- protected:
-  int_type overflow(int_type c) override;
-  std::streamsize xsputn(const char* text, std::streamsize count) override;
-  int sync() override;
-
  private:
-  void put(const char* text, std::size_t size);
-  bool write_out();
-
   file_handle output_;
   std::array<char, buffer_size> buffer_;  // not zeroed: only what is written to it is read
   std::size_t used_ = 0;
   bool failed_ = false;
 };
 
-// An output stream over a console_buffer: on Windows each LF reaches the console as CR LF.
-class console_stream final : public std::ostream {
+// Standard input, read through the C runtime as a C++ stream would read it.
+class standard_input final : public console_input {
  public:
-  // Writes to `output`, which it does not own.
-  explicit console_stream(file_handle output);
-  // Flushes what is left.
-  ~console_stream() override;
-
- private:
-  console_buffer buffer_;
+  void wait_for_line() override;
 };
 
 // Returns the handle of standard output.

@@ -1,6 +1,4 @@
 // Entry point of renumber: one run in the current folder, on the console. Arguments are ignored.
-#include <iostream>
-
 #include "console_stream.h"
 #include "renumber_run.h"
 #include "standard_descriptors.h"
@@ -14,5 +12,6 @@ int main() {
   const renumber::console_files files{renumber::identify_handle(renumber::standard_output()),
                                       renumber::identify_handle(renumber::standard_error()),
                                       &errors};
-  return renumber::renumber_run(".", std::cin, console, files);
+  renumber::standard_input input;
+  return renumber::renumber_run(".", input, console, files);
 }

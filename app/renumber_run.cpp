@@ -3,7 +3,6 @@
 #include "renumber_run.h"
 
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <new>
 
@@ -27,7 +26,7 @@ struct pass_outcome {
 // The pass with its buffers, which live only for it. Memory that runs out, for a long line or for
 // many families, ends it as a failed read does.
 pass_outcome make_pass(byte_source& menu, byte_sink& renumbered, byte_sink& changes,
-                       std::ostream& console) {
+                       text_output& console) {
   pass_outcome outcome;
   try {
     text_reader menu_text(menu);
@@ -47,17 +46,24 @@ pass_outcome make_pass(byte_source& menu, byte_sink& renumbered, byte_sink& chan
   return outcome;
 }
 
+// Writes `text` to `console` and flushes it, so that it is shown at once.
+void show(console_output& console, std::string_view text) {
+  console.write(text);
+  console.flush();
+}
+
 // The final prompt, visible before the wait, and the wait; returns the exit status.
-int end_run(bool complete, std::istream& input, std::ostream& console) {
-  console << console_texts::final_prompt << std::flush;
-  input.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-  return complete && !console.fail() ? 0 : 1;
+int end_run(bool complete, console_input& input, console_output& console) {
+  console.write(console_texts::final_prompt);
+  const bool shown = console.flush();
+  input.wait_for_line();
+  return complete && shown ? 0 : 1;
 }
 
 }  // namespace
 
 int renumber_open_files(byte_source& menu, byte_sink& renumbered, byte_sink& changes,
-                        std::istream& input, std::ostream& console) {
+                        console_input& input, console_output& console) {
   pass_outcome outcome = make_pass(menu, renumbered, changes, console);
   // All three are closed whatever happened. Every file that failed is named, in the order they
   // were opened, so that an output the console does not name is complete.
@@ -67,15 +73,15 @@ int renumber_open_files(byte_source& menu, byte_sink& renumbered, byte_sink& cha
   result.changes_write_failed = !changes.close() || result.changes_write_failed;
   if (result.complete()) {
     try {
-      console << console_texts::summary(outcome.unnumbered_count);
+      console.write(console_texts::summary(outcome.unnumbered_count));
       return end_run(true, input, console);
     } catch (const std::bad_alloc&) {
       result.read_failed = true;  // no memory for the summary's text, which was not printed
     }
   }
-  if (result.read_failed) console << console_texts::cannot_read_menu;
-  if (result.renumbered_write_failed) console << console_texts::cannot_write_renumbered;
-  if (result.changes_write_failed) console << console_texts::cannot_write_changes;
+  if (result.read_failed) console.write(console_texts::cannot_read_menu);
+  if (result.renumbered_write_failed) console.write(console_texts::cannot_write_renumbered);
+  if (result.changes_write_failed) console.write(console_texts::cannot_write_changes);
   return end_run(false, input, console);
 }
 
@@ -85,8 +91,8 @@ namespace {
 // `status`; returns null then. On a refusal, returns that output's message, with the outputs
 // opened before it closed again.
 const char* open_outputs_and_renumber(const std::filesystem::path& folder, input_file& menu,
-                                      const file_identity& console_file, std::istream& input,
-                                      std::ostream& console, int& status) {
+                                      const file_identity& console_file, console_input& input,
+                                      console_output& console, int& status) {
   // Neither output may be the menu file or the console, nor the change list the renumbered file,
   // under another name: emptying it would lose it, or mix the console text into it.
   std::unique_ptr<output_file> renumbered =
@@ -102,26 +108,26 @@ const char* open_outputs_and_renumber(const std::filesystem::path& folder, input
 
 }  // namespace
 
-int renumber_run(const std::filesystem::path& folder, std::istream& input, std::ostream& console,
+int renumber_run(const std::filesystem::path& folder, console_input& input, console_output& console,
                  const console_files& files) {
   // A console that keeps its bytes may be the menu file under another name: it gets nothing, not
   // even the banner, before the opened menu file has been compared with it. Any other console
   // shows the banner at once, before an open that may wait (for a lease to be let go).
   bool console_is_another_file = !files.console.keeps_its_bytes;
-  if (console_is_another_file) console << console_texts::banner << std::flush;
+  if (console_is_another_file) show(console, console_texts::banner);
   int status = 1;
   const char* refusal = nullptr;
   try {
     std::unique_ptr<input_file> menu = input_file::open(folder / console_texts::menu_name);
     if (menu != nullptr && same_file(menu->identity(), files.console)) {
       if (files.errors_text != nullptr && !same_file(menu->identity(), files.errors)) {
-        *files.errors_text << console_texts::standard_output_is_menu << std::flush;
+        show(*files.errors_text, console_texts::standard_output_is_menu);
       }
       return 1;
     }
     if (!console_is_another_file) {
       console_is_another_file = true;
-      console << console_texts::banner << std::flush;
+      show(console, console_texts::banner);
     }
     refusal = menu == nullptr
                   ? console_texts::cannot_open_menu
@@ -134,7 +140,7 @@ int renumber_run(const std::filesystem::path& folder, std::istream& input, std::
     refusal = console_texts::cannot_read_menu;
   }
   if (refusal == nullptr) return status;
-  console << refusal;
+  console.write(refusal);
   return end_run(false, input, console);
 }
 

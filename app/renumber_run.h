@@ -2,10 +2,9 @@
 #pragma once
 
 #include <filesystem>
-#include <istream>
-#include <ostream>
 
 #include "byte_stream.h"
+#include "console_stream.h"
 #include "file_stream.h"
 
 namespace renumber {
@@ -16,7 +15,7 @@ struct console_files {
   file_identity console = no_file;  // standard output
   file_identity errors = no_file;   // standard error
   // Where the refusal of a console that is the menu file goes (standard error), if anywhere.
-  std::ostream* errors_text = nullptr;
+  console_output* errors_text = nullptr;
 };
 
 // Renumbers menu_1024_768.ini in `folder` into menu_1024_768_ini.txt and writes the change list
@@ -24,13 +23,13 @@ struct console_files {
 // (or the end) on `input`. Returns 0 after a complete pass reported in full, 1 after any failure,
 // a console that could not be written included. A console that is the menu file gets nothing:
 // the refusal goes to `files.errors_text`, and the run ends with 1 at once.
-int renumber_run(const std::filesystem::path& folder, std::istream& input, std::ostream& console,
+int renumber_run(const std::filesystem::path& folder, console_input& input, console_output& console,
                  const console_files& files = {});
 
 // The run from the point where its three files are open (the banner already shown): the change
 // list's heading, the pass, the closing of `menu`, `renumbered` and `changes` in that order, the
 // failure messages or the summary, and the final prompt and wait. Returns as renumber_run does.
 int renumber_open_files(byte_source& menu, byte_sink& renumbered, byte_sink& changes,
-                        std::istream& input, std::ostream& console);
+                        console_input& input, console_output& console);
 
 }  // namespace renumber

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -51,7 +50,7 @@ pass_output run_pass(std::string_view menu, std::size_t block, std::size_t chunk
   renumber::text_reader reader(source, block);
   memory_sink renumbered_sink, changes_sink;
   renumber::text_writer renumbered(renumbered_sink, block), changes(changes_sink, block);
-  std::ostringstream console;
+  renumber::testing::memory_console console;
   renumber::header_renumberer renumberer(console);
   check(renumber::renumber_pass(reader, renumberer, renumbered, changes).complete(),
         "the pass completes");

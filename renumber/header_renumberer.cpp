@@ -11,15 +11,14 @@ namespace {
 constexpr char number_letter = 'I';
 constexpr char number_end = ']';
 
-void warn(std::ostream& console, std::string_view message, std::string_view line) {
-  // The line is written as bytes, never as a format: it may hold "%" or NUL.
-  console.write(message.data(), static_cast<std::streamsize>(message.size()));
-  console.write(line.data(), static_cast<std::streamsize>(line.size()));
+void warn(text_output& console, std::string_view message, std::string_view line) {
+  console.write(message);
+  console.write(line);
 }
 
 }  // namespace
 
-header_renumberer::header_renumberer(std::ostream& console) : console_(console) {}
+header_renumberer::header_renumberer(text_output& console) : console_(console) {}
 
 void header_renumberer::prefetch_family(std::string_view line) {
   if (!starts_header(line)) return;

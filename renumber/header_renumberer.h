@@ -4,15 +4,15 @@
 // 1, 2, 3 and on in the order they are met; a family that comes back after others continues its
 // count. Lines are text with LF line ends; the renumberer knows nothing of files. Its two
 // warnings, about a line that is not an I-group and about a header without its "]", are its own:
-// it writes them to the console stream it is given.
+// it writes them to the console it is given.
 #pragma once
 
 #include <cstdint>
-#include <ostream>
 #include <string>
 #include <string_view>
 
 #include "group_table.h"
+#include "text_output.h"
 
 namespace renumber {
 
@@ -35,7 +35,7 @@ inline constexpr std::string_view lacks_closing_bracket_warning = "This line lac
 class header_renumberer {
  public:
   // Creates a renumberer that has met no header yet and prints its warnings on `console`.
-  explicit header_renumberer(std::ostream& console);
+  explicit header_renumberer(text_output& console);
 
   // Returns the text to write in place of `line` (one whole line, its LF included if it has one):
   // `line` itself, the very same view, when its text stays as it is (every line that is not an
@@ -58,7 +58,7 @@ class header_renumberer {
  private:
   void prefetch_family(std::string_view line);
 
-  std::ostream& console_;
+  text_output& console_;
   group_table families_;
   group_entry* current_family_ = nullptr;
   // The tail of the most recent header that had its "]"; a header without one borrows it.

@@ -43,12 +43,12 @@ TEST(console_stream, holds_text_until_flushed_then_writes_it_in_order) {
   const file_handle file = create(folder / "console.txt");
   {
     console_stream console(file);
-    console << "first\n"
-            << 42 << ' ' << "second line\n"
-            << "prompt";
+    console.write("first\n");
+    console.write("42 second line\n");
+    console.write("prompt");
     EXPECT_EQ(read_file(folder / "console.txt"), "");
-    console << std::flush;
-    EXPECT_TRUE(console.good());
+    EXPECT_TRUE(console.flush());
+    EXPECT_FALSE(console.failed());
     EXPECT_EQ(read_file(folder / "console.txt"),
               "first" + line_end + "42 second line" + line_end + "prompt");
   }
@@ -62,12 +62,13 @@ TEST(console_stream, writes_when_its_buffer_is_full_and_the_rest_at_the_end) {
   {
     console_stream console(file);
     // Lines of every length around the buffer's end, so that a line end falls on it.
-    for (std::size_t i = 0; expected.size() < 3 * console_buffer::buffer_size; ++i) {
+    for (std::size_t i = 0; expected.size() < 3 * console_stream::buffer_size; ++i) {
       const std::string line(i % 97, static_cast<char>('a' + i % 26));
-      console << line << '\n';
+      console.write(line);
+      console.write("\n");
       expected += line + line_end;
     }
-    EXPECT_GE(read_file(folder / "console.txt").size(), console_buffer::buffer_size);
+    EXPECT_GE(read_file(folder / "console.txt").size(), console_stream::buffer_size);
   }
   close_handle(file);
   const std::string written = read_file(folder / "console.txt");
@@ -79,10 +80,12 @@ TEST(console_stream, a_failed_write_marks_the_stream_failed_and_drops_the_rest) 
   const int full = open("/dev/full", O_WRONLY);
   ASSERT_GE(full, 0);
   console_stream console(full);
-  console << "some text" << std::flush;
-  EXPECT_TRUE(console.fail());
-  console << "more text\n" << std::flush;
-  EXPECT_TRUE(console.fail());
+  console.write("some text");
+  EXPECT_FALSE(console.flush());
+  EXPECT_TRUE(console.failed());
+  console.write("more text\n");
+  EXPECT_FALSE(console.flush());
+  EXPECT_TRUE(console.failed());
   close(full);
 }
 #endif
@@ -92,8 +95,9 @@ TEST(console_stream, a_closed_output_fails_the_stream) {
   const file_handle file = create(folder / "console.txt");
   close_handle(file);
   console_stream console(file);
-  console << "text" << std::flush;
-  EXPECT_TRUE(console.fail());
+  console.write("text");
+  EXPECT_FALSE(console.flush());
+  EXPECT_TRUE(console.failed());
 }
 
 }  // namespace

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "memory_stream.h"
 #include "tool_texts.h"
 
 namespace renumber {
@@ -95,7 +95,7 @@ class renumber_piece_test : public ::testing::TestWithParam<renumber_case> {};
 
 TEST_P(renumber_piece_test, gives_expected_lines_and_warnings) {
   const renumber_case& c = GetParam();
-  std::ostringstream console;
+  testing::memory_console console;
   header_renumberer renumberer(console);
   std::vector<std::string> got;
   for (const std::string& line : c.lines) {
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(cases, renumber_piece_test, ::testing::ValuesIn(renumbe
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(header_renumberer, many_families_each_keep_their_own_count) {
-  std::ostringstream console;
+  testing::memory_console console;
   header_renumberer renumberer(console);
   constexpr int families = 100000;
   for (int round = 1; round <= 3; ++round) {
@@ -129,7 +129,7 @@ TEST(header_renumberer, many_families_each_keep_their_own_count) {
 TEST(header_renumberer, counts_stay_right_through_carries_and_changes_of_family) {
   // Runs of one family of every length up to 120, across the carries from 9 to 10 and on, with
   // another family between the runs.
-  std::ostringstream console;
+  testing::memory_console console;
   header_renumberer renumberer(console);
   std::uint64_t panels = 0;
   std::uint64_t buttons = 0;
@@ -158,8 +158,8 @@ TEST(header_renumberer, expecting_a_line_changes_nothing) {
     lines.push_back("[General]\n");
     lines.push_back("[\nI5]\n");
   }
-  std::ostringstream plain_console;
-  std::ostringstream expecting_console;
+  testing::memory_console plain_console;
+  testing::memory_console expecting_console;
   header_renumberer plain(plain_console);
   header_renumberer expecting(expecting_console);
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -173,7 +173,7 @@ TEST(header_renumberer, expecting_a_line_changes_nothing) {
 }
 
 TEST(header_renumberer, long_prefixes_are_told_apart_by_their_whole_text) {
-  std::ostringstream console;
+  testing::memory_console console;
   header_renumberer renumberer(console);
   const std::string common(40, 'p');
   EXPECT_EQ(renumberer.renumber_piece("[" + common + "aI]\n"), "[" + common + "aI1]\n");

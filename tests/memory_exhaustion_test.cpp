@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <new>
-#include <sstream>
-#include <streambuf>
 #include <string>
 
 #include "byte_compare.h"
@@ -75,16 +73,6 @@ using testing::temp_folder;
 using testing::write_file;
 using namespace testing;  // the file names and console texts
 
-// A console that needs no memory of its own: a fixed buffer, and what does not fit is lost.
-class fixed_console_buffer final : public std::streambuf {
- public:
-  fixed_console_buffer() { setp(text_, text_ + sizeof text_); }
-  std::string text() const { return std::string(pbase(), pptr()); }
-
- private:
-  char text_[1 << 16];
-};
-
 // Returns the number of descriptors this process has open (-1 where that cannot be told).
 int open_descriptors() {
 #ifdef __linux__
@@ -119,9 +107,8 @@ struct run_result {
 template <typename run_function>
 run_result run_under(const allocation_plan& next_plan, run_function run) {
   run_result result;
-  fixed_console_buffer console_text;
-  std::ostream console(&console_text);
-  std::istringstream input;
+  memory_console console;  // its room is made before the plan is armed
+  memory_input input;
   plan = next_plan;
   plan.armed = true;
   try {
@@ -130,13 +117,13 @@ run_result run_under(const allocation_plan& next_plan, run_function run) {
     result.threw = true;
   }
   plan.armed = false;
-  result.console = console_text.text();
+  result.console = console.str();
   return result;
 }
 
 // One run in `folder` under `next_plan`.
 run_result run_with(const temp_folder& folder, const allocation_plan& next_plan) {
-  return run_under(next_plan, [&](std::istream& input, std::ostream& console) {
+  return run_under(next_plan, [&](console_input& input, console_output& console) {
     return renumber_run(folder.path(), input, console);
   });
 }
@@ -195,7 +182,7 @@ TEST(memory_exhaustion,
   const std::string menu = menu_text();
   const auto run_on_streams = [&](const allocation_plan& next_plan, testing::memory_source& source,
                                   testing::memory_sink& renumbered, testing::memory_sink& changes) {
-    return run_under(next_plan, [&](std::istream& input, std::ostream& console) {
+    return run_under(next_plan, [&](console_input& input, console_output& console) {
       return renumber_open_files(source, renumbered, changes, input, console);
     });
   };

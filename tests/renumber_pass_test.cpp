@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 #include <string>
 
 #include "memory_stream.h"
@@ -77,7 +76,7 @@ TEST_P(pass_test, writes_expected_files_for_every_block_size) {
     text_reader menu(source, block);
     memory_sink renumbered_sink, changes_sink;
     text_writer renumbered(renumbered_sink, block), changes(changes_sink, block);
-    std::ostringstream console;
+    testing::memory_console console;
     header_renumberer renumberer(console);
     EXPECT_TRUE(renumber_pass(menu, renumberer, renumbered, changes).complete());
     ASSERT_TRUE(renumbered.flush());
@@ -111,7 +110,7 @@ TEST(renumber_pass, looking_ahead_in_a_large_table_leaves_every_count_as_it_is) 
   text_reader menu_text(source);
   memory_sink renumbered_sink, changes_sink;
   text_writer renumbered_text(renumbered_sink), changes(changes_sink);
-  std::ostringstream console;
+  testing::memory_console console;
   header_renumberer renumberer(console);
   EXPECT_TRUE(renumber_pass(menu_text, renumberer, renumbered_text, changes).complete());
   ASSERT_TRUE(renumbered_text.flush());
@@ -164,7 +163,7 @@ TEST_P(pass_failure_test, names_what_failed_and_writes_the_rest_to_the_end) {
   text_reader menu_text(source, 8);
   memory_sink renumbered_sink(c.renumbered_capacity), changes_sink(c.changes_capacity);
   text_writer renumbered(renumbered_sink, 8), changes(changes_sink, 8);
-  std::ostringstream console;
+  testing::memory_console console;
   header_renumberer renumberer(console);
   const pass_result result = renumber_pass(menu_text, renumberer, renumbered, changes);
   EXPECT_EQ(result.read_failed, c.read_failed);

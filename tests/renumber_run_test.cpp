@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -36,8 +35,8 @@ struct run_output {
 };
 
 run_output run_in(const fs::path& folder, const std::string& input = "") {
-  std::istringstream in(input);
-  std::ostringstream console;
+  memory_input in(input);
+  memory_console console;
   const int status = renumber_run(folder, in, console);
   return {status, console.str()};
 }
@@ -67,76 +66,54 @@ TEST(renumber_run, leaves_the_menu_file_as_it_was) {
 TEST(renumber_run, final_wait_takes_one_line_of_input) {
   temp_folder folder;
   write_file(folder / menu_name, "");
-  std::istringstream in("first line\nsecond line\n");
-  std::ostringstream console;
+  memory_input in("first line\nsecond line\n");
+  memory_console console;
   EXPECT_EQ(renumber_run(folder.path(), in, console), 0);
-  std::string rest;
-  std::getline(in, rest);
-  EXPECT_EQ(rest, "second line");
+  EXPECT_EQ(in.waits, 1);
+  EXPECT_EQ(in.rest(), "second line\n");
 }
 
-// A console that remembers what had been flushed, and an input that notes, when first read,
-// what the console had shown by then.
-class console_buffer : public std::stringbuf {
+// An input that notes, when first waited on, what the console had shown by then.
+class noting_input final : public console_input {
  public:
-  std::string flushed;
+  explicit noting_input(const memory_console& console) : console_(console) {}
+  std::string shown_at_first_wait;
+  bool waited = false;
 
- protected:
-  int sync() override {
-    flushed = str();
-    return 0;
-  }
-};
-
-class input_buffer : public std::streambuf {
- public:
-  explicit input_buffer(const console_buffer& console) : console_(console) {}
-  std::string shown_at_first_read;
-  bool read = false;
-
- protected:
-  int_type underflow() override {
-    if (!read) shown_at_first_read = console_.flushed;
-    read = true;
-    return traits_type::eof();
+  void wait_for_line() override {
+    if (!waited) shown_at_first_wait = console_.str().substr(0, console_.flushed_size);
+    waited = true;
   }
 
  private:
-  const console_buffer& console_;
+  const memory_console& console_;
 };
 
 TEST(renumber_run, prompt_is_shown_before_the_wait) {
   temp_folder folder;
   write_file(folder / menu_name, "[AI1]\r\n");
-  console_buffer console_text;
-  std::ostream console(&console_text);
-  input_buffer input_text(console_text);
-  std::istream input(&input_text);
+  memory_console console;
+  noting_input input(console);
   EXPECT_EQ(renumber_run(folder.path(), input, console), 0);
-  EXPECT_TRUE(input_text.read);
-  EXPECT_EQ(input_text.shown_at_first_read, console_text.str());
-  EXPECT_EQ(console_text.str().substr(console_text.str().size() - prompt.size()), prompt);
+  EXPECT_TRUE(input.waited);
+  EXPECT_EQ(input.shown_at_first_wait, console.str());
+  EXPECT_EQ(console.str().substr(console.str().size() - prompt.size()), prompt);
 }
 
-// A console that cannot be written: the files are made all the same, and the run fails.
-class failing_console_buffer : public std::streambuf {
- protected:
-  int_type overflow(int_type) override { return traits_type::eof(); }
-  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
-  int sync() override { return -1; }
-};
-
+// A console that cannot be written: the files are made all the same, the wait still takes its
+// line, and the run fails.
 TEST(renumber_run, a_console_that_cannot_be_written_fails_the_run_after_the_files) {
   temp_folder folder;
   write_file(folder / menu_name, "[General]\r\n[AI3]\r\n");
-  failing_console_buffer console_text;
-  std::ostream console(&console_text);
-  std::istringstream input("\n");
+  memory_console console;
+  console.fails = true;
+  memory_input input("\n");
   EXPECT_EQ(renumber_run(folder.path(), input, console), 1);
   EXPECT_EQ(read_file(folder / renumbered_name), stored("[General]\n[AI1]\n"));
   EXPECT_EQ(read_file(folder / changes_name),
             stored(heading + change_record("[AI3]\n", "[AI1]\n")));
-  EXPECT_TRUE(input.eof() || input.peek() == std::char_traits<char>::eof());
+  EXPECT_EQ(input.waits, 1);
+  EXPECT_EQ(input.rest(), "");
 }
 
 // The run on open streams: a close, a write or the memory failing. Every file that failed is
@@ -191,8 +168,8 @@ TEST_P(stream_failure_test, is_reported_instead_of_the_summary_with_every_file_c
   renumbered.close_fails = c.renumbered_close_fails;
   testing::memory_sink changes(c.changes_capacity);
   changes.close_fails = c.changes_close_fails;
-  std::istringstream input;
-  std::ostringstream console;
+  memory_input input;
+  memory_console console;
   EXPECT_EQ(renumber_open_files(menu_source, renumbered, changes, input, console), 1);
   EXPECT_EQ(console.str(), c.messages + prompt);
   EXPECT_TRUE(menu_source.closed);
@@ -215,8 +192,8 @@ TEST(renumber_open_files, a_complete_pass_on_streams_gives_the_summary) {
   testing::memory_source menu_source("[General]\n[AI3]\n");
   testing::memory_sink renumbered;
   testing::memory_sink changes;
-  std::istringstream input;
-  std::ostringstream console;
+  memory_input input;
+  memory_console console;
   EXPECT_EQ(renumber_open_files(menu_source, renumbered, changes, input, console), 0);
   EXPECT_EQ(console.str(), not_an_i_group("[General]\n") + summary(1) + prompt);
   EXPECT_EQ(renumbered.bytes, stored("[General]\n[AI1]\n"));
@@ -332,9 +309,9 @@ file_identity identity_of_file(const fs::path& path) {
 TEST(renumber_run, a_console_that_is_the_menu_file_gets_nothing_and_the_refusal_goes_to_errors) {
   temp_folder folder;
   write_file(folder / menu_name, some_menu);
-  std::istringstream input("\n");
-  std::ostringstream console;
-  std::ostringstream errors;
+  memory_input input("\n");
+  memory_console console;
+  memory_console errors;
   const console_files files{identity_of_file(folder / menu_name), no_file, &errors};
   EXPECT_EQ(renumber_run(folder.path(), input, console, files), 1);
   EXPECT_EQ(console.str(), "");
@@ -347,9 +324,9 @@ TEST(renumber_run, a_console_that_is_the_menu_file_gets_nothing_and_the_refusal_
 TEST(renumber_run, standard_error_that_is_the_menu_file_too_gets_nothing_either) {
   temp_folder folder;
   write_file(folder / menu_name, some_menu);
-  std::istringstream input;
-  std::ostringstream console;
-  std::ostringstream errors;
+  memory_input input;
+  memory_console console;
+  memory_console errors;
   const file_identity menu = identity_of_file(folder / menu_name);
   EXPECT_EQ(renumber_run(folder.path(), input, console, {menu, menu, &errors}), 1);
   EXPECT_EQ(console.str(), "");
@@ -361,8 +338,8 @@ TEST(renumber_run, a_console_that_is_an_output_refuses_that_output_without_empty
     temp_folder folder;
     write_file(folder / menu_name, some_menu);
     write_file(folder / output, "the console's file");
-    std::istringstream input;
-    std::ostringstream console;
+    memory_input input;
+    memory_console console;
     const console_files files{identity_of_file(folder / output), no_file, nullptr};
     EXPECT_EQ(renumber_run(folder.path(), input, console, files), 1);
     const bool is_renumbered = output == std::string(renumbered_name);

@@ -1,5 +1,6 @@
 // In-memory byte sources and sinks, so tests can run the reader, the writer and the pass on
-// strings, with reads and writes that come in small pieces or fail on purpose.
+// strings, with reads and writes that come in small pieces or fail on purpose; and a console
+// and its input in memory, for the renumberer and the run.
 #pragma once
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "byte_stream.h"
+#include "console_stream.h"
 
 namespace renumber::testing {
 
@@ -77,6 +79,55 @@ class memory_sink final : public byte_sink {
 
  private:
   std::size_t capacity_;
+};
+
+// A console that keeps what is written to it, and how much of that had been flushed by the last
+// flush. Room for 64 KiB is made when it is made, so that a run that writes no more allocates
+// nothing for it. With `fails` set, it keeps nothing and every flush fails, as a console that
+// cannot be written.
+class memory_console final : public console_output {
+ public:
+  memory_console() { text_.reserve(std::size_t{1} << 16); }
+
+  void write(std::string_view text) override {
+    if (!fails) text_.append(text);
+  }
+
+  bool flush() override {
+    flushed_size = text_.size();
+    return !fails;
+  }
+
+  // Returns everything written.
+  const std::string& str() const { return text_; }
+
+  bool fails = false;
+  std::size_t flushed_size = 0;
+
+ private:
+  std::string text_;
+};
+
+// Console input from memory: each wait takes the next line of `text`, up to and with its LF, or
+// the rest when no LF is left.
+class memory_input final : public console_input {
+ public:
+  explicit memory_input(std::string_view text = "") : text_(text) {}
+
+  void wait_for_line() override {
+    ++waits;
+    const std::size_t lf = text_.find('\n', taken_);
+    taken_ = lf == std::string_view::npos ? text_.size() : lf + 1;
+  }
+
+  // Returns what no wait has taken.
+  std::string_view rest() const { return text_.substr(taken_); }
+
+  int waits = 0;
+
+ private:
+  std::string_view text_;
+  std::size_t taken_ = 0;
 };
 
 }  // namespace renumber::testing
