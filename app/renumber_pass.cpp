@@ -27,8 +27,9 @@ pass_result renumber_pass(text_reader& menu, header_renumberer& renumberer, text
     const char* const end = run.data() + run.size();
     const char* unwritten = run.data();  // bytes from here on are still to be written
     // One search of the whole run tells whether its lines are all in stored form already, as in
-    // most files: then the lines between headers need no search of their own (callgrind, a 20 MB
-    // file whose every header is renumbered: 156 million instructions down to 150).
+    // most files: then the lines between headers need no search of their own. Against a search
+    // of each piece, whole runs, 21 paired each: 200 MB with every header renumbered, 0.87 of the
+    // time; the 200 MB menu file, 0.95.
     const bool stored_as_written = find_lone_line_feed(run.data(), end) == end;
     const auto write_lines = [&](const char* from, const char* to) {
       if (stored_as_written) {
