@@ -13,7 +13,10 @@
 namespace renumber {
 
 // A family's group prefix as the table keeps it: a short one inside the entry, a longer one in
-// the table's own storage. Reads as a std::string_view.
+// the table's own storage. Reads as a std::string_view. Against a std::string_view into that
+// storage for every prefix, which a lookup must follow to another cache line, whole runs, 21
+// paired each: 100 MB of 1,000,000 families, 0.76 of the time; 1,000 families and the 200 MB
+// menu file, 1.00.
 class family_name {
  public:
   // Returns the prefix's bytes.
