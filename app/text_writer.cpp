@@ -20,7 +20,9 @@ constexpr std::size_t copy_slack = 16;
 // Returns the end of what was written; `out` must have room for 2 * (end - p) + copy_slack bytes.
 // In a file whose line ends are CR LF this is a copy with one test a block; where a block holds
 // lone LFs, a CR goes in before each and the rest of the block is stored again, one byte on.
-// Used only while the outputs' line end is CR LF (stored_text::cr_lf_is_line_end).
+// Against put_lines, a search and a copy for each line, whole runs, 21 paired each: 200 MB with
+// LF line ends alone, 0.83 of the time; with half of them LF alone, 0.94. Used only while the
+// outputs' line end is CR LF (stored_text::cr_lf_is_line_end).
 char* copy_stored_lines(const char* p, const char* end, char* out) {
   const char* const start = p;
 #ifdef RENUMBER_HAVE_SSE2
