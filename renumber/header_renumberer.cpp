@@ -24,9 +24,7 @@ void header_renumberer::prefetch_family(std::string_view line) {
   if (!starts_header(line)) return;
   const std::size_t letter = line.find(number_letter);
   if (letter == std::string_view::npos) return;
-  const std::string_view prefix = line.substr(0, letter);
-  if (current_family_ != nullptr && current_family_->name == prefix) return;
-  families_.prefetch(prefix);
+  families_.prefetch(line.substr(0, letter));
 }
 
 std::string_view header_renumberer::renumber_piece(std::string_view line) {
@@ -48,12 +46,10 @@ std::string_view header_renumberer::renumber_piece(std::string_view line) {
     header_tail_.assign(tail);
   }
 
-  if (current_family_ == nullptr || current_family_->name != prefix) {
-    current_family_ = &families_.find_or_add(prefix);
-  }
+  group_entry& family = families_.find_or_add(prefix);
   char digits[20];  // the largest 64-bit number has 20 digits
   const char* const digits_end =
-      std::to_chars(std::begin(digits), std::end(digits), ++current_family_->last_number).ptr;
+      std::to_chars(std::begin(digits), std::end(digits), ++family.last_number).ptr;
   const std::string_view number_text(digits, static_cast<std::size_t>(digits_end - digits));
   // Most headers already carry their number: then the line is its own rebuilt text.
   if (bracket != std::string_view::npos && rest.substr(0, bracket) == number_text) return line;

@@ -60,7 +60,6 @@ class header_renumberer {
 
   text_output& console_;
   group_table families_;
-  group_entry* current_family_ = nullptr;
   // The tail of the most recent header that had its "]"; a header without one borrows it.
   std::string header_tail_ = "\n";
   std::string rebuilt_;
