@@ -47,9 +47,9 @@ pass_result renumber_pass(text_reader& menu, header_renumberer& renumberer, text
     while (line != end) {
       // The header after this one is found first, so that the renumberer can start loading
       // what it needs for that one while it renumbers this one. Against the same build without
-      // it, whole runs, 21 paired each: 100 MB of 1,000,000 families, 0.74 of the time; 1,000
-      // families, 1.00; the 20 MB and 200 MB menu files, 0.99. One search of each line for its
-      // end serves both turns.
+      // it, whole runs, 21 paired each: 100 MB of 1,000,000 families, 0.75 of the time; 1,000
+      // families and the 20 MB menu file, 1.00; the 200 MB menu file, 1.01. One search of each
+      // line for its end serves both turns.
       const char* const following = find_header_start(line_stop, end);
       const char* const following_stop = following == end ? end : after_line(following);
       if (following != end) renumberer.expect(as_view(following, following_stop));
