@@ -36,6 +36,8 @@ const std::string small_menu = "[General]\r\n[AI3]\r\nKey=1\r\n";
 const std::string small_renumbered = stored("[General]\n[AI1]\nKey=1\n");
 const std::string small_changes = stored(heading + change_record("[AI3]\n", "[AI1]\n"));
 const std::string small_summary = summary(1);
+// The console text of a complete run on small_menu.
+const std::string small_console = banner + not_an_i_group("[General]\n") + small_summary + prompt;
 
 struct child_result {
   bool exited = false;  // otherwise killed by a signal, or hung and killed by the test
@@ -131,6 +133,16 @@ void expect_small_outputs(const fs::path& work) {
   EXPECT_TRUE(file_holds(work / changes_name, small_changes));
 }
 
+// A run on small_menu in `work` that went as usual: exit status 0, the whole report on the
+// console, nothing on standard error, and both outputs complete.
+void expect_complete_small_run(const child_result& r, const fs::path& work) {
+  EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(same_bytes(r.console, small_console));
+  EXPECT_TRUE(same_bytes(r.errors, ""));
+  expect_small_outputs(work);
+}
+
 // Reads what `pipe_end` brings until it ends, `wanted` bytes have come, or `give_up`, at most
 // `chunk` bytes a read with a pause of `pause` after each, as a slow console would.
 std::string read_from_pipe(int pipe_end, std::size_t wanted,
@@ -156,12 +168,7 @@ TEST(renumber_process, runs_normally_on_a_plain_console) {
   run_folders f;
   write_file(f.work / menu_name, small_menu);
   const child_result r = run_tool(f.work, f.logs);
-  EXPECT_TRUE(r.exited);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(
-      same_bytes(r.console, banner + not_an_i_group("[General]\n") + small_summary + prompt));
-  EXPECT_TRUE(same_bytes(r.errors, ""));
-  expect_small_outputs(f.work);
+  expect_complete_small_run(r, f.work);
 }
 
 // Enough warnings to fill the console's buffer many times over.
@@ -193,10 +200,9 @@ TEST(renumber_process, the_prompt_reaches_the_console_before_the_wait) {
   });
   close(input[0]);
   close(output[1]);
-  const std::string expected = banner + not_an_i_group("[General]\n") + small_summary + prompt;
   const std::string shown = read_from_pipe(
-      output[0], expected.size(), std::chrono::steady_clock::now() + std::chrono::seconds(20));
-  EXPECT_TRUE(same_bytes(shown, expected));
+      output[0], small_console.size(), std::chrono::steady_clock::now() + std::chrono::seconds(20));
+  EXPECT_TRUE(same_bytes(shown, small_console));
   int status = 0;
   EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the tool did not wait";
   EXPECT_EQ(write(input[1], "\n", 1), 1);
@@ -405,12 +411,7 @@ TEST(renumber_process, runs_normally_with_the_failing_calls_library_aimed_elsewh
   write_file(f.work / menu_name, small_menu);
   const child_result r =
       run_tool(f.work, f.logs, {}, with_failing_call("RENUMBER_FAIL_FDATASYNC=another_file.txt"));
-  EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
-  EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(
-      same_bytes(r.console, banner + not_an_i_group("[General]\n") + small_summary + prompt));
-  EXPECT_TRUE(same_bytes(r.errors, ""));
-  expect_small_outputs(f.work);
+  expect_complete_small_run(r, f.work);
 }
 
 // A FIFO cannot be flushed to a disk (fdatasync() fails on it): as an output with a reader it is
@@ -446,8 +447,7 @@ TEST(renumber_process, a_fifo_as_the_renumbered_file_with_a_reader_gets_the_whol
   close(reader);
   EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(
-      same_bytes(r.console, banner + not_an_i_group("[General]\n") + small_summary + prompt));
+  EXPECT_TRUE(same_bytes(r.console, small_console));
   EXPECT_TRUE(same_bytes(received, small_renumbered));
   EXPECT_TRUE(file_holds(f.work / changes_name, small_changes));
 }
@@ -584,8 +584,7 @@ TEST(renumber_process, a_console_that_is_another_file_in_the_folder_gets_the_who
   const child_result r =
       run_tool(f.work, f.logs, [] { open_onto("report.txt", O_WRONLY | O_CREAT | O_TRUNC, 1); });
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(file_holds(f.work / "report.txt",
-                         banner + not_an_i_group("[General]\n") + small_summary + prompt));
+  EXPECT_TRUE(file_holds(f.work / "report.txt", small_console));
   EXPECT_TRUE(same_bytes(r.errors, ""));
   expect_small_outputs(f.work);
 }
@@ -670,11 +669,7 @@ TEST_P(lease_test, a_lease_whose_holder_lets_go_is_waited_for) {
   const child_result r = run_tool(f.work, f.logs);
   EXPECT_TRUE(holder.was_asked_and_let_go());
   EXPECT_FALSE(r.hung);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(
-      same_bytes(r.console, banner + not_an_i_group("[General]\n") + small_summary + prompt));
-  EXPECT_TRUE(same_bytes(r.errors, ""));
-  expect_small_outputs(f.work);
+  expect_complete_small_run(r, f.work);
 }
 
 INSTANTIATE_TEST_SUITE_P(cases, lease_test, ::testing::ValuesIn(lease_cases),
@@ -792,7 +787,7 @@ TEST(renumber_process, the_banner_is_on_the_console_before_the_menu_file_is_read
   close(output[0]);
   const child_result r = finish_tool(pid, f.logs);
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(same_bytes(shown, banner + not_an_i_group("[General]\n") + small_summary + prompt));
+  EXPECT_TRUE(same_bytes(shown, small_console));
   EXPECT_TRUE(same_bytes(r.errors, ""));
   EXPECT_TRUE(file_holds(f.work / renumbered_name, small_renumbered));
   EXPECT_TRUE(file_holds(f.work / changes_name, small_changes));
@@ -810,8 +805,7 @@ TEST(renumber_process, a_fifo_as_the_menu_file_whose_writer_is_slow_is_read_whol
   EXPECT_TRUE(menu.finish(small_menu));
   const child_result r = finish_tool(pid, f.logs);
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(
-      same_bytes(r.console, banner + not_an_i_group("[General]\n") + small_summary + prompt));
+  EXPECT_TRUE(same_bytes(r.console, small_console));
   EXPECT_TRUE(same_bytes(r.errors, ""));
   EXPECT_TRUE(file_holds(f.work / renumbered_name, small_renumbered));
   EXPECT_TRUE(file_holds(f.work / changes_name, small_changes));
@@ -825,8 +819,7 @@ TEST(renumber_process, both_outputs_links_to_the_null_device_are_written) {
   fs::create_symlink("/dev/null", f.work / changes_name);
   const child_result r = run_tool(f.work, f.logs);
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(
-      same_bytes(r.console, banner + not_an_i_group("[General]\n") + small_summary + prompt));
+  EXPECT_TRUE(same_bytes(r.console, small_console));
   EXPECT_TRUE(same_bytes(r.errors, ""));
   EXPECT_TRUE(file_holds(f.work / menu_name, small_menu));
   EXPECT_TRUE(fs::is_symlink(f.work / renumbered_name) && fs::is_symlink(f.work / changes_name));
@@ -844,8 +837,7 @@ TEST(renumber_process, a_closed_standard_error_is_the_null_device_while_the_file
   EXPECT_TRUE(menu.finish(small_menu));
   const child_result r = finish_tool(pid, f.logs);
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(
-      same_bytes(r.console, banner + not_an_i_group("[General]\n") + small_summary + prompt));
+  EXPECT_TRUE(same_bytes(r.console, small_console));
   EXPECT_TRUE(same_bytes(r.errors, ""));
   EXPECT_TRUE(file_holds(f.work / renumbered_name, small_renumbered));
   EXPECT_TRUE(file_holds(f.work / changes_name, small_changes));
