@@ -113,8 +113,12 @@ int renumber_run(const std::filesystem::path& folder, console_input& input, cons
   // A console that keeps its bytes may be the menu file under another name: it gets nothing, not
   // even the banner, before the opened menu file has been compared with it. Any other console
   // shows the banner at once, before an open that may wait (for a lease to be let go).
-  bool console_is_another_file = !files.console.keeps_its_bytes;
-  if (console_is_another_file) show(console, console_texts::banner);
+  bool banner_shown = false;
+  const auto show_banner = [&] {
+    show(console, console_texts::banner);
+    banner_shown = true;
+  };
+  if (!files.console.keeps_its_bytes) show_banner();
   int status = 1;
   const char* refusal = nullptr;
   try {
@@ -125,18 +129,16 @@ int renumber_run(const std::filesystem::path& folder, console_input& input, cons
       }
       return 1;
     }
-    if (!console_is_another_file) {
-      console_is_another_file = true;
-      show(console, console_texts::banner);
-    }
+    if (!banner_shown) show_banner();
     refusal = menu == nullptr
                   ? console_texts::cannot_open_menu
                   : open_outputs_and_renumber(folder, *menu, files.console, input, console, status);
   } catch (const std::bad_alloc&) {
     // Memory ran out while the files were being opened (for their names or their owners): the
     // files opened by then are closed, and the run fails as when memory runs out in the pass.
-    // Before the console was told from the menu file, nothing may be written to it.
-    if (!console_is_another_file) return 1;
+    // The banner is shown once the console is known not to be the menu file: before that,
+    // nothing may be written to it.
+    if (!banner_shown) return 1;
     refusal = console_texts::cannot_read_menu;
   }
   if (refusal == nullptr) return status;
