@@ -1,7 +1,6 @@
 // Parsing and rebuilding of I-group headers.
 #include "header_renumberer.h"
 
-#include <algorithm>
 #include <charconv>
 #include <iterator>
 
