@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "byte_compare.h"
 #include "memory_stream.h"
 #include "tool_texts.h"
 
@@ -94,8 +95,8 @@ TEST(renumber_pass, looking_ahead_in_a_large_table_leaves_every_count_as_it_is) 
   // The pass looks at each header before it renumbers the one before; once the family table is
   // large, that starts loading the next family's slot, and must change nothing. Enough families
   // for a large table, then runs of "[AI]", "[AI]", "[B<k>I]", each adding one family, past the
-  // table's next growth: a look-ahead that added "[B<k>" while "[A" is the current family would
-  // lose a count of "[A" when the table grows under it.
+  // table's next growth: a look-ahead that counted a family, or that added "[B<k>" while a
+  // reference to the entry of "[A" was held, would lose or add a count when the table grows.
   std::string menu;
   for (int family = 0; family < 30000; ++family) menu += "[F" + std::to_string(family) + "I1]\r\n";
   std::string renumbered = menu;
@@ -114,12 +115,7 @@ TEST(renumber_pass, looking_ahead_in_a_large_table_leaves_every_count_as_it_is) 
   header_renumberer renumberer(console);
   EXPECT_TRUE(renumber_pass(menu_text, renumberer, renumbered_text, changes).complete());
   ASSERT_TRUE(renumbered_text.flush());
-  EXPECT_TRUE(renumbered_sink.bytes == renumbered)
-      << "first difference at byte "
-      << std::mismatch(renumbered_sink.bytes.begin(), renumbered_sink.bytes.end(),
-                       renumbered.begin(), renumbered.end())
-                 .first -
-             renumbered_sink.bytes.begin();
+  EXPECT_TRUE(same_bytes(renumbered_sink.bytes, renumbered));
 }
 
 struct failure_case {
