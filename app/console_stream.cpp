@@ -1,46 +1,40 @@
-// The console buffer, the write calls behind it, and the wait on standard input.
+// The console buffer and its line ends; the write calls behind it and the wait on standard input
+// are the platform's (files_posix.cpp, files_windows.cpp).
 #include "console_stream.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-
-#include "windows_api.h"
-
-#ifndef _WIN32
-#include <unistd.h>
-#endif
+#include <new>
 
 namespace renumber {
-namespace {
 
-#ifdef _WIN32
-constexpr bool stores_crlf = true;  // the console's own line end there
-#else
-constexpr bool stores_crlf = false;
-#endif
-
-}  // namespace
+console_stream::console_stream(file_handle output, std::string_view line_end)
+    : output_(output),
+      line_end_(line_end),
+      large_buffer_(new (std::nothrow) char[buffer_size]),
+      buffer_(large_buffer_ != nullptr ? large_buffer_.get() : small_buffer_),
+      capacity_(large_buffer_ != nullptr ? buffer_size : sizeof small_buffer_) {}
 
 void console_stream::write(std::string_view text_view) {
   const char* text = text_view.data();
   std::size_t size = text_view.size();
+  const bool converts_line_ends = line_end_ != "\n";
   while (size > 0 && !failed_) {
-    // Room for a line end that grows to two bytes.
-    if (buffer_size - used_ < 2 && !flush()) return;
-    std::size_t run = std::min(size, buffer_size - used_ - 1);
+    // Room for a whole line end at the end of what is copied.
+    if (capacity_ - used_ <= line_end_.size() && !flush()) return;
+    std::size_t run = std::min(size, capacity_ - used_ - line_end_.size());
     const char* lf = nullptr;
-    if (stores_crlf) {
+    if (converts_line_ends) {
       lf = static_cast<const char*>(std::memchr(text, '\n', run));
       if (lf != nullptr) run = static_cast<std::size_t>(lf - text);
     }
-    std::memcpy(buffer_.data() + used_, text, run);
+    std::memcpy(buffer_ + used_, text, run);
     used_ += run;
     text += run;
     size -= run;
     if (lf != nullptr) {
-      buffer_[used_++] = '\r';
-      buffer_[used_++] = '\n';
+      std::memcpy(buffer_ + used_, line_end_.data(), line_end_.size());
+      used_ += line_end_.size();
       ++text;
       --size;
     }
@@ -48,30 +42,9 @@ void console_stream::write(std::string_view text_view) {
 }
 
 bool console_stream::flush() {
-  if (!failed_ && used_ > 0) failed_ = !write_all(output_, buffer_.data(), used_);
+  if (!failed_ && used_ > 0) failed_ = !write_all(output_, buffer_, used_);
   used_ = 0;
   return !failed_;
-}
-
-void standard_input::wait_for_line() {
-  for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) {
-  }
-}
-
-file_handle standard_output() {
-#ifdef _WIN32
-  return GetStdHandle(STD_OUTPUT_HANDLE);
-#else
-  return STDOUT_FILENO;
-#endif
-}
-
-file_handle standard_error() {
-#ifdef _WIN32
-  return GetStdHandle(STD_ERROR_HANDLE);
-#else
-  return STDERR_FILENO;
-#endif
 }
 
 }  // namespace renumber

@@ -6,8 +6,8 @@
 // buffer.
 #pragma once
 
-#include <array>
 #include <cstddef>
+#include <memory>
 #include <string_view>
 
 #include "file_stream.h"
@@ -36,15 +36,19 @@ class console_input {
   ~console_input() = default;
 };
 
-// Console text for a file handle, held in one buffer until it is full or flushed; on Windows
-// each LF reaches the console as CR LF. A write that fails marks it failed; from then on all text
+// Returns how a line ends on this platform's console: LF, or CR LF on Windows.
+std::string_view platform_console_line_end();
+
+// Console text for a file handle, held in one buffer until it is full or flushed, each LF
+// reaching the console as `line_end`. A write that fails marks it failed; from then on all text
 // is dropped and every flush fails.
 class console_stream final : public console_output {
  public:
   static constexpr std::size_t buffer_size = std::size_t{1} << 16;
 
   // Writes to `output`, which it does not own.
-  explicit console_stream(file_handle output) : output_(output) {}
+  explicit console_stream(file_handle output,
+                          std::string_view line_end = platform_console_line_end());
   console_stream(const console_stream&) = delete;
   console_stream& operator=(const console_stream&) = delete;
   // Flushes what is left.
@@ -58,12 +62,18 @@ class console_stream final : public console_output {
 
  private:
   file_handle output_;
-  std::array<char, buffer_size> buffer_;  // not zeroed: only what is written to it is read
+  std::string_view line_end_;
+  // On the heap, not in main's frame, whose stack may be small; not zeroed: only what is
+  // written to it is read. Where there is no memory for it, the small buffer serves.
+  std::unique_ptr<char[]> large_buffer_;
+  char small_buffer_[256];
+  char* buffer_;
+  std::size_t capacity_;
   std::size_t used_ = 0;
   bool failed_ = false;
 };
 
-// Standard input, read through the C runtime as a C++ stream would read it.
+// Standard input, read a byte at a time with the system's own call.
 class standard_input final : public console_input {
  public:
   void wait_for_line() override;

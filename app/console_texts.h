@@ -1,6 +1,6 @@
 // The names of the run's three files and every text the run prints on the console: the banner,
-// the messages of a failure, the summary and the final prompt; and the one it prints on standard
-// error instead, when standard output is the menu file. Each is defined here once; the run
+// the messages of a failure, the summary and the final prompt; and the ones it prints on standard
+// error instead, when standard output may be the menu file. Each is defined here once; the run
 // prints them from here, and the tests expect them from here. (The renumberer's two warnings are
 // its own, in header_renumberer.h; the change list's words are in change_list.h.)
 #pragma once
@@ -24,10 +24,19 @@ inline constexpr const char* cannot_open_renumbered =
 inline constexpr const char* cannot_open_changes =
     "Cannot open changes file menu_1024_768_changes.txt. Is it open already somewhere?\n";
 inline constexpr const char* cannot_read_menu = "Cannot read file menu_1024_768.ini.\n";
+inline constexpr const char* out_of_memory = "Not enough memory to renumber menu_1024_768.ini.\n";
+inline constexpr const char* menu_is_utf16 =
+    "File menu_1024_768.ini is stored as UTF-16 (Unicode), which this program cannot read. Save "
+    "it as ANSI or UTF-8, then run the program again.\n";
 inline constexpr const char* cannot_write_renumbered =
     "Cannot write renumbered file menu_1024_768_ini.txt. Is the disk full?\n";
 inline constexpr const char* cannot_write_changes =
     "Cannot write changes file menu_1024_768_changes.txt. Is the disk full?\n";
+// An output that did not get its whole text, because the pass stopped before the end of the menu.
+inline constexpr const char* renumbered_incomplete =
+    "Renumbered file menu_1024_768_ini.txt is incomplete.\n";
+inline constexpr const char* changes_incomplete =
+    "Changes file menu_1024_768_changes.txt is incomplete.\n";
 
 inline constexpr const char* job_done = "Job done!\n";
 inline constexpr const char* unnumbered_count_label = "No of un-numbered groups = ";
@@ -44,10 +53,14 @@ inline std::string summary(std::uint64_t unnumbered_count) {
 // The last text of every run; it has no line end, so that the wait follows it on its line.
 inline constexpr const char* final_prompt = "Press 'Enter' (Carriage-return) to exit.";
 
-// The one text for standard error, not the console: standard output is the menu file, so the run
-// writes nothing to it and ends at once, without the prompt.
+// The texts for standard error, not the console: standard output is the menu file, or a file that
+// cannot be told apart from it, so the run writes nothing to it and ends at once, without the
+// prompt.
 inline constexpr const char* standard_output_is_menu =
     "Standard output is menu_1024_768.ini itself: nothing was written to it. Send the console "
     "text to another file.\n";
+inline constexpr const char* standard_output_is_unknown_file =
+    "Standard output is a file that cannot be told apart from menu_1024_768.ini: nothing was "
+    "written to it. Send the console text to another file.\n";
 
 }  // namespace renumber::console_texts

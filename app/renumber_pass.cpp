@@ -70,6 +70,7 @@ pass_result renumber_pass(text_reader& menu, header_renumberer& renumberer, text
   }
   pass_result result;
   result.read_failed = status == read_status::failed;
+  result.out_of_memory = status == read_status::out_of_memory;
   result.renumbered_write_failed = !renumbered.ok();
   result.changes_write_failed = !changes.ok();
   return result;

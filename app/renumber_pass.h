@@ -8,21 +8,27 @@
 
 namespace renumber {
 
-// What failed in a pass, if anything: the reading of the menu, the writing of either output.
+// What failed in a pass, if anything: the reading of the menu, the memory for it, the writing of
+// either output.
 struct pass_result {
   bool read_failed = false;
+  bool out_of_memory = false;
   bool renumbered_write_failed = false;
   bool changes_write_failed = false;
 
+  // True if the pass ended before the end of the menu: then neither output has its whole text.
+  bool stopped_early() const { return read_failed || out_of_memory; }
+
   // True if nothing failed.
   bool complete() const {
-    return !read_failed && !renumbered_write_failed && !changes_write_failed;
+    return !stopped_early() && !renumbered_write_failed && !changes_write_failed;
   }
 };
 
 // Copies all of `menu` to `renumbered` with its headers renumbered, and appends a change record
-// to `changes` for every line whose text changed. Stops at a read failure, or once neither
-// output can be written: an output whose writing failed does not stop the other.
+// to `changes` for every line whose text changed. Stops at a read failure or a line too long for
+// the memory, or once neither output can be written: an output whose writing failed does not
+// stop the other.
 pass_result renumber_pass(text_reader& menu, header_renumberer& renumberer, text_writer& renumbered,
                           text_writer& changes);
 

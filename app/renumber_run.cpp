@@ -1,9 +1,11 @@
-// The run: opens the three files in order, runs the pass, closes them in the same order, and
-// reports the outcome. Every path ends with the final prompt.
+// The run: decides what the console may receive, opens the three files in order, runs the pass,
+// closes them in the same order, and reports the outcome. Every path that may write to the
+// console ends with the final prompt.
 #include "renumber_run.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <memory>
+#include <cstring>
 #include <new>
 
 #include "change_list.h"
@@ -11,6 +13,7 @@
 #include "file_stream.h"
 #include "header_renumberer.h"
 #include "renumber_pass.h"
+#include "stored_text.h"
 #include "text_reader.h"
 #include "text_writer.h"
 
@@ -24,7 +27,7 @@ struct pass_outcome {
 };
 
 // The pass with its buffers, which live only for it. Memory that runs out, for a long line or for
-// many families, ends it as a failed read does.
+// many families, ends it early.
 pass_outcome make_pass(byte_source& menu, byte_sink& renumbered, byte_sink& changes,
                        text_output& console) {
   pass_outcome outcome;
@@ -41,7 +44,7 @@ pass_outcome make_pass(byte_source& menu, byte_sink& renumbered, byte_sink& chan
     outcome.result.renumbered_write_failed = !renumbered_text.flush();
     outcome.result.changes_write_failed = !changes_text.flush();
   } catch (const std::bad_alloc&) {
-    outcome.result.read_failed = true;
+    outcome.result.out_of_memory = true;
   }
   return outcome;
 }
@@ -60,15 +63,68 @@ int end_run(bool complete, console_input& input, console_output& console) {
   return complete && shown ? 0 : 1;
 }
 
+// The menu file with its first bytes read ahead, to be read again first.
+class read_ahead_source final : public byte_source {
+ public:
+  explicit read_ahead_source(byte_source& source) : source_(source) {}
+
+  // Reads the first bytes, as many as tell the stored form; returns them, or `failed`.
+  read_result read_start() {
+    while (start_size_ < sizeof start_) {
+      const read_result got = source_.read(start_ + start_size_, sizeof start_ - start_size_);
+      if (got.failed) return got;
+      if (got.count == 0) break;
+      start_size_ += got.count;
+    }
+    return {start_size_, false};
+  }
+  std::string_view start() const { return {start_, start_size_}; }
+
+  read_result read(char* buffer, std::size_t size) override {
+    if (given_ == start_size_) return source_.read(buffer, size);
+    const std::size_t count = std::min(size, start_size_ - given_);
+    std::memcpy(buffer, start_ + given_, count);
+    given_ += count;
+    return {count, false};
+  }
+  bool close() override { return source_.close(); }
+
+ private:
+  byte_source& source_;
+  char start_[stored_text::telling_start_size];
+  std::size_t start_size_ = 0;
+  std::size_t given_ = 0;
+};
+
+// Returns false if the console keeps its bytes and may be the menu file that `menu_path` names
+// (or cannot be told apart from any file): then nothing may be written to it.
+bool may_be_written(const file_identity& console, const std::filesystem::path& menu_path) {
+  if (!console.keeps_its_bytes) return true;
+  return console.is_known && !may_be_same_file(console, identify_path(menu_path));
+}
+
+// Writes the refusal of a console that may be the menu file to standard error, unless that may
+// be the menu file too; returns the exit status.
+int refuse_console(const console_files& files, const std::filesystem::path& menu_path) {
+  if (files.errors_text != nullptr && may_be_written(files.errors, menu_path)) {
+    show(*files.errors_text, files.console.is_known
+                                 ? console_texts::standard_output_is_menu
+                                 : console_texts::standard_output_is_unknown_file);
+  }
+  return 1;
+}
+
 }  // namespace
 
 int renumber_open_files(byte_source& menu, byte_sink& renumbered, byte_sink& changes,
                         console_input& input, console_output& console) {
   pass_outcome outcome = make_pass(menu, renumbered, changes, console);
-  // All three are closed whatever happened. Every file that failed is named, in the order they
-  // were opened, so that an output the console does not name is complete.
+  // All three are closed whatever happened. Every file that failed, and every output that did not
+  // get its whole text, is named, in the order they were opened, so that an output the console
+  // does not name is complete.
   pass_result& result = outcome.result;
-  result.read_failed = !menu.close() || result.read_failed;
+  const bool stopped_early = result.stopped_early();
+  result.read_failed = (!menu.close() && !result.out_of_memory) || result.read_failed;
   result.renumbered_write_failed = !renumbered.close() || result.renumbered_write_failed;
   result.changes_write_failed = !changes.close() || result.changes_write_failed;
   if (result.complete()) {
@@ -76,73 +132,85 @@ int renumber_open_files(byte_source& menu, byte_sink& renumbered, byte_sink& cha
       console.write(console_texts::summary(outcome.unnumbered_count));
       return end_run(true, input, console);
     } catch (const std::bad_alloc&) {
-      result.read_failed = true;  // no memory for the summary's text, which was not printed
+      console.write(console_texts::out_of_memory);  // no memory for the summary's text
+      return end_run(false, input, console);
     }
   }
+  if (result.out_of_memory) console.write(console_texts::out_of_memory);
   if (result.read_failed) console.write(console_texts::cannot_read_menu);
-  if (result.renumbered_write_failed) console.write(console_texts::cannot_write_renumbered);
-  if (result.changes_write_failed) console.write(console_texts::cannot_write_changes);
+  if (result.renumbered_write_failed) {
+    console.write(console_texts::cannot_write_renumbered);
+  } else if (stopped_early) {
+    console.write(console_texts::renumbered_incomplete);
+  }
+  if (result.changes_write_failed) {
+    console.write(console_texts::cannot_write_changes);
+  } else if (stopped_early) {
+    console.write(console_texts::changes_incomplete);
+  }
   return end_run(false, input, console);
 }
 
-namespace {
-
-// Opens the two outputs after the open `menu` and runs the rest of the run on them, setting
-// `status`; returns null then. On a refusal, returns that output's message, with the outputs
-// opened before it closed again.
-const char* open_outputs_and_renumber(const std::filesystem::path& folder, input_file& menu,
-                                      const file_identity& console_file, console_input& input,
-                                      console_output& console, int& status) {
-  // Neither output may be the menu file or the console, nor the change list the renumbered file,
-  // under another name: emptying it would lose it, or mix the console text into it.
-  std::unique_ptr<output_file> renumbered =
-      output_file::open(folder / console_texts::renumbered_name, {&menu.identity(), &console_file});
-  if (renumbered == nullptr) return console_texts::cannot_open_renumbered;
-  std::unique_ptr<output_file> changes =
-      output_file::open(folder / console_texts::changes_name,
-                        {&menu.identity(), &renumbered->identity(), &console_file});
-  if (changes == nullptr) return console_texts::cannot_open_changes;
-  status = renumber_open_files(menu, *renumbered, *changes, input, console);
-  return nullptr;
-}
-
-}  // namespace
-
 int renumber_run(const std::filesystem::path& folder, console_input& input, console_output& console,
                  const console_files& files) {
-  // A console that keeps its bytes may be the menu file under another name: it gets nothing, not
-  // even the banner, before the opened menu file has been compared with it. Any other console
-  // shows the banner at once, before an open that may wait (for a lease to be let go).
+  // What the console may receive is decided before anything is written to it. A console that
+  // keeps no bytes (a terminal, a pipe) is none of the files; one that keeps them may be the menu
+  // file under another name, even one that cannot be opened, and is judged by that name.
+  bool console_admitted = !files.console.keeps_its_bytes;
   bool banner_shown = false;
-  const auto show_banner = [&] {
+  const char* failure = nullptr;
+  input_file menu;
+  output_file renumbered;
+  output_file changes;
+  try {
+    // Every name is made before any output is emptied, so that memory that runs out for one
+    // leaves no output emptied and unnamed.
+    const std::filesystem::path menu_path = folder / console_texts::menu_name;
+    const std::filesystem::path renumbered_path = folder / console_texts::renumbered_name;
+    const std::filesystem::path changes_path = folder / console_texts::changes_name;
+    if (!console_admitted && !may_be_written(files.console, menu_path)) {
+      return refuse_console(files, menu_path);
+    }
+    console_admitted = true;
+    // Shown at once, before an open that may wait (for a lease to be let go).
     show(console, console_texts::banner);
     banner_shown = true;
-  };
-  if (!files.console.keeps_its_bytes) show_banner();
-  int status = 1;
-  const char* refusal = nullptr;
-  try {
-    std::unique_ptr<input_file> menu = input_file::open(folder / console_texts::menu_name);
-    if (menu != nullptr && same_file(menu->identity(), files.console)) {
-      if (files.errors_text != nullptr && !same_file(menu->identity(), files.errors)) {
-        show(*files.errors_text, console_texts::standard_output_is_menu);
+    if (!menu.open(menu_path)) {
+      failure = console_texts::cannot_open_menu;
+    } else if (may_be_same_file(menu.identity(), files.console)) {
+      // A name swapped in since the console was judged: the banner went to the console's own
+      // file, and nothing else does.
+      return refuse_console(files, menu_path);
+    } else {
+      // A UTF-16 file is refused, and a failed first read reported, before an output is emptied.
+      read_ahead_source menu_text(menu);
+      const read_result start = menu_text.read_start();
+      // Neither output may be the menu file or the console, nor the change list the renumbered
+      // file, under another name: emptying it would lose it, or mix the console text into it.
+      if (start.failed) {
+        failure = console_texts::cannot_read_menu;
+      } else if (stored_text::starts_as_utf16(menu_text.start())) {
+        failure = console_texts::menu_is_utf16;
+      } else if (!renumbered.open(renumbered_path, {&menu.identity(), &files.console})) {
+        failure = console_texts::cannot_open_renumbered;
+      } else if (!changes.open(changes_path,
+                               {&menu.identity(), &renumbered.identity(), &files.console})) {
+        failure = console_texts::cannot_open_changes;
+      } else {
+        return renumber_open_files(menu_text, renumbered, changes, input, console);
       }
-      return 1;
     }
-    if (!banner_shown) show_banner();
-    refusal = menu == nullptr
-                  ? console_texts::cannot_open_menu
-                  : open_outputs_and_renumber(folder, *menu, files.console, input, console, status);
   } catch (const std::bad_alloc&) {
-    // Memory ran out while the files were being opened (for their names or their owners): the
-    // files opened by then are closed, and the run fails as when memory runs out in the pass.
-    // The banner is shown once the console is known not to be the menu file: before that,
+    // Memory ran out for a name, before any file was opened. Before the console is judged,
     // nothing may be written to it.
-    if (!banner_shown) return 1;
-    refusal = console_texts::cannot_read_menu;
+    if (!console_admitted) return 1;
+    if (!banner_shown) console.write(console_texts::banner);
+    failure = console_texts::out_of_memory;
   }
-  if (refusal == nullptr) return status;
-  console.write(refusal);
+  // What was opened is closed in the reverse order of opening.
+  renumbered.close();
+  menu.close();
+  console.write(failure);
   return end_run(false, input, console);
 }
 

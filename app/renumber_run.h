@@ -14,15 +14,15 @@ namespace renumber {
 struct console_files {
   file_identity console = no_file;  // standard output
   file_identity errors = no_file;   // standard error
-  // Where the refusal of a console that is the menu file goes (standard error), if anywhere.
+  // Where the refusal of a console that may be the menu file goes (standard error), if anywhere.
   console_output* errors_text = nullptr;
 };
 
 // Renumbers menu_1024_768.ini in `folder` into menu_1024_768_ini.txt and writes the change list
 // menu_1024_768_changes.txt beside it, reporting on `console`; then prompts and waits for a line
 // (or the end) on `input`. Returns 0 after a complete pass reported in full, 1 after any failure,
-// a console that could not be written included. A console that is the menu file gets nothing:
-// the refusal goes to `files.errors_text`, and the run ends with 1 at once.
+// a console that could not be written included. A console that may be the menu file gets
+// nothing: the refusal goes to `files.errors_text`, and the run ends with 1 at once.
 int renumber_run(const std::filesystem::path& folder, console_input& input, console_output& console,
                  const console_files& files = {});
 

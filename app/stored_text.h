@@ -28,6 +28,16 @@ inline constexpr bool cr_lf_is_line_end =
 // A byte that ends the menu file for good: nothing from it on is read.
 inline constexpr char end_of_input = '\x1a';
 
+// How many bytes of the menu file tell whether it is stored in a form the tool cannot read.
+inline constexpr std::size_t telling_start_size = 2;
+
+// Returns true if the menu file begins with `start`, its first bytes, as a UTF-16 file does (the
+// byte-order mark FF FE or FE FF): one byte a character is the stored form, and UTF-16 would be
+// read as garbled bytes, its line ends given a CR that breaks the text's two-byte steps.
+inline bool starts_as_utf16(std::string_view start) {
+  return start == "\xff\xfe" || start == "\xfe\xff";
+}
+
 // Returns `stored`, one whole stored line, as the tool reads it: a CR LF line end becomes LF.
 // Uses `scratch` for the copy when one is needed.
 inline std::string_view as_read(std::string_view stored, std::string& scratch) {

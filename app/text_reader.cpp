@@ -34,7 +34,7 @@ bool text_reader::make_room() {
 }
 
 read_status text_reader::next_lines(std::string_view& run) {
-  if (out_of_memory_) return read_status::failed;
+  if (out_of_memory_) return read_status::out_of_memory;
   char* buffer = buffer_.get();
   if (pending_begin_ > 0) {
     std::memmove(buffer, buffer + pending_begin_, end_ - pending_begin_);
@@ -50,7 +50,7 @@ read_status text_reader::next_lines(std::string_view& run) {
     }
     if (!make_room()) {
       out_of_memory_ = true;
-      return read_status::failed;
+      return read_status::out_of_memory;
     }
     buffer = buffer_.get();
 

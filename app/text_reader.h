@@ -15,7 +15,9 @@
 
 namespace renumber {
 
-enum class read_status { lines, end, failed };
+// What a read of lines met: lines, the end of the input, a failed read, or too little memory for a
+// line.
+enum class read_status { lines, end, failed, out_of_memory };
 
 class text_reader {
  public:
@@ -25,8 +27,8 @@ class text_reader {
   explicit text_reader(byte_source& source, std::size_t block_size = default_block_size);
 
   // On `lines`, sets `run` to the next one or more whole lines, line ends included as stored;
-  // the last line of the input may lack its LF. The run stays valid until the next call. Fails
-  // if the source fails, or if a line is too long for the memory there is.
+  // the last line of the input may lack its LF. The run stays valid until the next call. Returns
+  // `failed` if the source fails, `out_of_memory` if a line is too long for the memory there is.
   read_status next_lines(std::string_view& run);
 
   // Returns the size of the buffer: at most twice the longest line or the block size, whichever

@@ -1,7 +1,8 @@
 // A whole run in a folder, in-process, with memory running out at each of its allocations in
 // turn, from the banner to the prompt: opening the files, the pass, closing them, the summary.
-// Whichever allocation fails, the run must end as after a failed read (or, where the failure
-// is made up for, as a complete run), with the files closed and nothing thrown.
+// Whichever allocation fails, the run must report it and name every output it left incomplete
+// (or, where the failure is made up for, end as a complete run), with the files closed and
+// nothing thrown.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -128,7 +129,8 @@ run_result run_with(const temp_folder& folder, const allocation_plan& next_plan)
   });
 }
 
-TEST(memory_exhaustion, any_allocation_of_a_run_that_fails_ends_it_as_a_failed_read) {
+TEST(memory_exhaustion,
+     any_allocation_of_a_run_that_fails_is_reported_and_names_the_incomplete_outputs) {
   const std::string menu = menu_text();
   // The outputs of a complete run, and how many allocations it makes.
   std::string renumbered;
@@ -166,8 +168,20 @@ TEST(memory_exhaustion, any_allocation_of_a_run_that_fails_ends_it_as_a_failed_r
         EXPECT_TRUE(file_holds(folder / renumbered_name, renumbered));
         EXPECT_TRUE(file_holds(folder / changes_name, changes));
       } else {
+        // The memory message, then each output that did not get its whole text; an output not
+        // named is complete, or was never made.
         EXPECT_EQ(r.status, 1);
-        EXPECT_TRUE(same_bytes(r.console, banner + cannot_read_menu + prompt));
+        const bool names_renumbered = r.console.find(renumbered_incomplete) != std::string::npos;
+        const bool names_changes = r.console.find(changes_incomplete) != std::string::npos;
+        EXPECT_TRUE(same_bytes(r.console, banner + out_of_memory +
+                                              (names_renumbered ? renumbered_incomplete : "") +
+                                              (names_changes ? changes_incomplete : "") + prompt));
+        if (!names_renumbered && fs::exists(folder / renumbered_name)) {
+          EXPECT_TRUE(file_holds(folder / renumbered_name, renumbered));
+        }
+        if (!names_changes && fs::exists(folder / changes_name)) {
+          EXPECT_TRUE(file_holds(folder / changes_name, changes));
+        }
       }
       EXPECT_TRUE(file_holds(folder / menu_name, menu));
       EXPECT_EQ(open_descriptors(), descriptors_before) << "a file was left open";
@@ -175,10 +189,9 @@ TEST(memory_exhaustion, any_allocation_of_a_run_that_fails_ends_it_as_a_failed_r
   }
 }
 
-// The same for the run on open streams, which must end as a failed read too, with every stream
-// closed, whether memory runs out in the pass or for the summary after it.
-TEST(memory_exhaustion,
-     any_allocation_of_the_run_on_open_streams_that_fails_ends_it_as_a_failed_read) {
+// The same for the run on open streams, with every stream closed, whether memory runs out in the
+// pass or for the summary after it.
+TEST(memory_exhaustion, any_allocation_of_the_run_on_open_streams_that_fails_is_reported) {
   const std::string menu = menu_text();
   const auto run_on_streams = [&](const allocation_plan& next_plan, testing::memory_source& source,
                                   testing::memory_sink& renumbered, testing::memory_sink& changes) {
@@ -212,7 +225,9 @@ TEST(memory_exhaustion,
         EXPECT_TRUE(same_bytes(r.console, complete_console));
       } else {
         EXPECT_EQ(r.status, 1);
-        EXPECT_TRUE(same_bytes(r.console, cannot_read_menu + prompt));
+        EXPECT_TRUE(same_bytes(r.console, out_of_memory + renumbered_incomplete +
+                                              changes_incomplete + prompt) ||
+                    same_bytes(r.console, out_of_memory + prompt));  // for the summary's text
       }
       EXPECT_TRUE(source.closed && renumbered.closed && changes.closed);
     }

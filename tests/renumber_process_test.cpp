@@ -326,7 +326,7 @@ TEST(renumber_process, a_file_size_limit_gives_the_write_message) {
 #endif
 #endif
 
-TEST(renumber_process, running_out_of_memory_on_a_long_header_is_a_read_failure) {
+TEST(renumber_process, running_out_of_memory_on_a_long_header_names_both_outputs_incomplete) {
 #ifdef RENUMBER_UNDER_ADDRESS_SANITIZER
   GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
 #endif
@@ -342,7 +342,8 @@ TEST(renumber_process, running_out_of_memory_on_a_long_header_is_a_read_failure)
   });
   EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(same_bytes(r.console, banner + cannot_read_menu + prompt));
+  EXPECT_TRUE(same_bytes(
+      r.console, banner + out_of_memory + renumbered_incomplete + changes_incomplete + prompt));
   EXPECT_TRUE(same_bytes(r.errors, ""));
   EXPECT_EQ(fs::file_size(f.work / menu_name), 100u * 1000 * 1000 + 7);
 }

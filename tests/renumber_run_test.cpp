@@ -18,6 +18,7 @@
 #include "file_stream.h"
 #include "memory_stream.h"
 #include "temp_folder.h"
+#include "text_reader.h"
 #include "tool_texts.h"
 
 namespace renumber {
@@ -44,7 +45,9 @@ run_output run_in(const fs::path& folder, const std::string& input = "") {
 TEST(renumber_run, renumbers_the_menu_file_and_reports) {
   temp_folder folder;
   write_file(folder / menu_name, "[General]\r\n[AI3]\r\nKey=1\r\n[AI2]\r\n");
-  write_file(folder / renumbered_name, "old contents that must go");
+  // Longer than the new text, so that an output written over but not emptied shows its old tail.
+  write_file(folder / renumbered_name, "old contents that must go, all of them, to the last byte");
+  write_file(folder / changes_name, std::string(200, 'o'));
   const run_output out = run_in(folder.path());
   EXPECT_EQ(out.status, 0);
   EXPECT_EQ(out.console, banner + not_an_i_group("[General]\n") + summary(1) + prompt);
@@ -141,7 +144,7 @@ const stream_failure_case stream_failure_cases[] = {
     {"every_close_fails", true, true, true, false, unlimited, unlimited,
      cannot_read_menu + cannot_write_renumbered + cannot_write_changes},
     {"memory_runs_out_during_the_pass", false, false, false, true, unlimited, unlimited,
-     cannot_read_menu},
+     out_of_memory + renumbered_incomplete + changes_incomplete},
     // The whole text waits in the writer's buffer until the last flush, which fails.
     {"last_flush_of_the_renumbered_file_fails", false, false, false, false, 5, unlimited,
      cannot_write_renumbered},
@@ -175,7 +178,8 @@ TEST_P(stream_failure_test, is_reported_instead_of_the_summary_with_every_file_c
   EXPECT_TRUE(menu_source.closed);
   EXPECT_TRUE(renumbered.closed);
   EXPECT_TRUE(changes.closed);
-  if (c.messages.find(cannot_read_menu) == std::string::npos) {
+  if (c.messages.find(cannot_read_menu) == std::string::npos &&
+      c.messages.find(out_of_memory) == std::string::npos) {
     if (c.messages.find(cannot_write_renumbered) == std::string::npos) {
       EXPECT_EQ(renumbered.bytes, stored("[AI1]\nKey=1\n"));
     }
@@ -198,6 +202,44 @@ TEST(renumber_open_files, a_complete_pass_on_streams_gives_the_summary) {
   EXPECT_EQ(console.str(), not_an_i_group("[General]\n") + summary(1) + prompt);
   EXPECT_EQ(renumbered.bytes, stored("[General]\n[AI1]\n"));
   EXPECT_TRUE(menu_source.closed && renumbered.closed && changes.closed);
+}
+
+// The pass stops early, after several blocks have been written: a read fails, or memory runs out.
+// Both outputs have only part of their text, and the console names each of them after the menu
+// file, so that no output the console leaves unnamed is incomplete.
+TEST(renumber_open_files, a_pass_that_stops_early_names_both_outputs_as_incomplete) {
+  std::string menu;
+  std::string whole_renumbered;
+  for (int i = 1; static_cast<std::size_t>(menu.size()) < 8 * text_reader::default_block_size;
+       ++i) {
+    menu += "[AI0]\r\nKey=some setting of the menu\r\n";
+    whole_renumbered += stored("[AI" + std::to_string(i) + "]\nKey=some setting of the menu\n");
+  }
+  const std::size_t fifth_block = 4 * text_reader::default_block_size;
+  const struct {
+    const char* name;
+    bool runs_out_of_memory;
+    std::string stop_message;
+  } cases[] = {
+      {"a_read_fails_at_the_fifth_block", false, cannot_read_menu},
+      {"memory_runs_out_at_the_fifth_block", true, out_of_memory},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::memory_source menu_source(menu, testing::memory_source::never, fifth_block);
+    menu_source.runs_out_of_memory = c.runs_out_of_memory;
+    testing::memory_sink renumbered;
+    testing::memory_sink changes;
+    memory_input input;
+    memory_console console;
+    EXPECT_EQ(renumber_open_files(menu_source, renumbered, changes, input, console), 1);
+    EXPECT_EQ(console.str(), c.stop_message + renumbered_incomplete + changes_incomplete + prompt);
+    EXPECT_TRUE(menu_source.closed && renumbered.closed && changes.closed);
+    // What was written is the start of the whole text, and far from all of it.
+    EXPECT_GT(renumbered.bytes.size(), 0u);
+    EXPECT_LT(renumbered.bytes.size(), whole_renumbered.size() / 2);
+    EXPECT_EQ(whole_renumbered.compare(0, renumbered.bytes.size(), renumbered.bytes), 0);
+  }
 }
 
 // A file's handle has one owner: a copy would close it twice.
@@ -301,9 +343,9 @@ INSTANTIATE_TEST_SUITE_P(cases, open_failure_test, ::testing::ValuesIn(open_fail
 // The console (standard output) as one of the run's files, told apart by the identity of the
 // opened file, as the tool tells it from its standard output.
 file_identity identity_of_file(const fs::path& path) {
-  const std::unique_ptr<input_file> file = input_file::open(path);
-  EXPECT_NE(file, nullptr) << path;
-  return file == nullptr ? no_file : file->identity();
+  input_file file;
+  EXPECT_TRUE(file.open(path)) << path;
+  return file.identity();
 }
 
 TEST(renumber_run, a_console_that_is_the_menu_file_gets_nothing_and_the_refusal_goes_to_errors) {
@@ -412,11 +454,8 @@ const io_failure_case io_failure_cases[] = {
      "/dev/full",
      cannot_write_changes,
      {{renumbered_name, stored("[AI1]\nKey=1\n")}}},
-    {"failed_read_of_the_menu_file",
-     menu_name,
-     "/proc/self/mem",
-     cannot_read_menu,
-     {{renumbered_name, ""}, {changes_name, stored_heading}}},
+    // The first read fails, before the outputs are opened: neither is made.
+    {"failed_read_of_the_menu_file", menu_name, "/proc/self/mem", cannot_read_menu, {}},
 };
 
 class io_failure_test : public ::testing::TestWithParam<io_failure_case> {};
@@ -431,6 +470,10 @@ TEST_P(io_failure_test, is_reported_instead_of_the_summary) {
   EXPECT_EQ(out.console, banner + c.message + prompt);
   for (const auto& [name, contents] : c.files_after) {
     EXPECT_EQ(read_file(folder / name), contents) << name;
+  }
+  if (c.files_after.empty()) {
+    EXPECT_FALSE(fs::exists(folder / renumbered_name));
+    EXPECT_FALSE(fs::exists(folder / changes_name));
   }
 }
 

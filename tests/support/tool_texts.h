@@ -26,9 +26,15 @@ inline const std::string cannot_open_menu = console_texts::cannot_open_menu;
 inline const std::string cannot_open_renumbered = console_texts::cannot_open_renumbered;
 inline const std::string cannot_open_changes = console_texts::cannot_open_changes;
 inline const std::string cannot_read_menu = console_texts::cannot_read_menu;
+inline const std::string out_of_memory = console_texts::out_of_memory;
+inline const std::string menu_is_utf16 = console_texts::menu_is_utf16;
+inline const std::string renumbered_incomplete = console_texts::renumbered_incomplete;
+inline const std::string changes_incomplete = console_texts::changes_incomplete;
 inline const std::string cannot_write_renumbered = console_texts::cannot_write_renumbered;
 inline const std::string cannot_write_changes = console_texts::cannot_write_changes;
 inline const std::string standard_output_is_menu = console_texts::standard_output_is_menu;
+inline const std::string standard_output_is_unknown_file =
+    console_texts::standard_output_is_unknown_file;
 
 // Returns `text`, whose lines end with LF, as an output stores it: each LF as the stored line end.
 inline std::string stored(std::string_view text) {
