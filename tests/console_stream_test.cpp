@@ -75,6 +75,26 @@ TEST(console_stream, writes_when_its_buffer_is_full_and_the_rest_at_the_end) {
   EXPECT_TRUE(written == expected) << written.size() << " bytes, expected " << expected.size();
 }
 
+// A console whose line end is CR LF, as on Windows, on every platform: an LF that falls on the
+// buffer's last bytes must not make its line end run past the buffer.
+TEST(console_stream, a_two_byte_line_end_at_the_end_of_the_buffer_stays_within_it) {
+  for (std::size_t before = console_stream::buffer_size - 4;
+       before <= console_stream::buffer_size + 1; ++before) {
+    SCOPED_TRACE(std::to_string(before) + " bytes before the LF");
+    temp_folder folder;
+    const file_handle file = create(folder / "console.txt");
+    {
+      console_stream console(file, "\r\n");
+      console.write(std::string(before, 'x'));
+      console.write("\n");
+      console.write("tail\n");
+      EXPECT_TRUE(console.flush());
+    }
+    close_handle(file);
+    EXPECT_TRUE(read_file(folder / "console.txt") == std::string(before, 'x') + "\r\ntail\r\n");
+  }
+}
+
 #ifdef __linux__
 TEST(console_stream, a_failed_write_marks_the_stream_failed_and_drops_the_rest) {
   const int full = open("/dev/full", O_WRONLY);

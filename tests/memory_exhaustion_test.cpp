@@ -122,10 +122,11 @@ run_result run_under(const allocation_plan& next_plan, run_function run) {
   return result;
 }
 
-// One run in `folder` under `next_plan`.
-run_result run_with(const temp_folder& folder, const allocation_plan& next_plan) {
+// One run in `folder` under `next_plan`, with standard output and error as `files` says.
+run_result run_with(const temp_folder& folder, const allocation_plan& next_plan,
+                    const console_files& files = {}) {
   return run_under(next_plan, [&](console_input& input, console_output& console) {
-    return renumber_run(folder.path(), input, console);
+    return renumber_run(folder.path(), input, console, files);
   });
 }
 
@@ -185,6 +186,47 @@ TEST(memory_exhaustion,
       }
       EXPECT_TRUE(file_holds(folder / menu_name, menu));
       EXPECT_EQ(open_descriptors(), descriptors_before) << "a file was left open";
+    }
+  }
+}
+
+// The console is a file, which must be judged before anything is written to it. When it is the
+// menu file, nothing at all is written to it, whichever allocation fails. When it is another file,
+// only memory that runs out before it could be judged (for the files' names) leaves it without a
+// word, and no file is touched then; from the first allocation after that on, every failure is
+// reported on it, the prompt last.
+TEST(memory_exhaustion, a_console_that_is_a_file_gets_the_report_unless_it_is_the_menu_file) {
+  const std::string menu = menu_text();
+  for (const bool console_is_menu : {false, true}) {
+    SCOPED_TRACE(console_is_menu ? "the console is the menu file" : "the console is another file");
+    bool reported_before = false;
+    for (std::size_t n = 1;; ++n) {
+      SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
+      temp_folder folder;
+      write_file(folder / menu_name, menu);
+      write_file(folder / "report.txt", "");
+      const file_identity console =
+          identify_path(folder / (console_is_menu ? menu_name : "report.txt"));
+      memory_console errors;
+      allocation_plan failing;
+      failing.fail_at = n;
+      const run_result r = run_with(folder, failing, {console, no_file, &errors});
+      EXPECT_FALSE(r.threw);
+      EXPECT_TRUE(file_holds(folder / menu_name, menu));
+      if (r.status == 0) {  // the failure was made up for
+        EXPECT_FALSE(console_is_menu);
+        EXPECT_TRUE(same_bytes(r.console, banner + summary(0) + prompt));
+      } else if (console_is_menu || (r.console.empty() && !reported_before)) {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(same_bytes(r.console, ""));
+        EXPECT_FALSE(fs::exists(folder / renumbered_name));
+      } else if (plan.count >= n) {
+        EXPECT_EQ(r.status, 1);
+        reported_before = true;
+        EXPECT_EQ(r.console.rfind(banner + out_of_memory, 0), 0u) << r.console;
+        EXPECT_EQ(r.console.rfind(prompt), r.console.size() - prompt.size()) << r.console;
+      }
+      if (plan.count < n) break;  // no allocation failed: every one has had its turn
     }
   }
 }

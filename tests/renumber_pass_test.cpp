@@ -62,6 +62,12 @@ const pass_case pass_cases[] = {
     {"warnings_print_the_line_as_read", "[General]\r\n[Foo] Item\r\n", "[General]\n[Foo] I1]\n",
      change_record("[Foo] Item\n", "[Foo] I1]\n"),
      not_an_i_group("[General]\n") + lacks_closing_bracket("[Foo] Item\n")},
+    // The next header is searched from the line after a header, never from inside it.
+    {"lines_that_begin_with_two_brackets", "[[AI5]\r\nKey=1\r\n[[General]\r\n[[AI5]\r\n[AI2]\r\n[[",
+     "[[AI1]\nKey=1\n[[General]\n[[AI2]\n[AI1]\n[[",
+     change_record("[[AI5]\n", "[[AI1]\n") + change_record("[[AI5]\n", "[[AI2]\n") +
+         change_record("[AI2]\n", "[AI1]\n"),
+     not_an_i_group("[[General]\n") + not_an_i_group("[[")},
     {"nul_bytes_are_kept", "K\0ey=1\r\n[A\0I5]\0\r\n"s, "K\0ey=1\n[A\0I1]\0\n"s,
      change_record("[A\0I5]\0\n"s, "[A\0I1]\0\n"s), ""},
 };

@@ -43,8 +43,9 @@ struct child_result {
   bool exited = false;  // otherwise killed by a signal, or hung and killed by the test
   int status = -1;      // the exit status, or the signal
   bool hung = false;
-  std::string console;  // standard output, when it went to the console file
-  std::string errors;   // standard error
+  std::string console;     // standard output, when it went to the console file
+  std::string errors;      // standard error
+  double cpu_seconds = 0;  // user and system time of the whole run
 };
 
 // What a case does in the child before the tool starts: the descriptors 0, 1 and 2 are already
@@ -93,8 +94,9 @@ child_result finish_tool(pid_t pid, const fs::path& logs) {
   child_result result;
   if (pid < 0) return result;
   int status = 0;
+  rusage usage{};
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (waitpid(pid, &status, WNOHANG) == 0) {
+  while (wait4(pid, &status, WNOHANG, &usage) == 0) {
     if (std::chrono::steady_clock::now() > give_up) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
@@ -105,6 +107,8 @@ child_result finish_tool(pid_t pid, const fs::path& logs) {
   }
   result.exited = WIFEXITED(status);
   result.status = result.exited ? WEXITSTATUS(status) : WTERMSIG(status);
+  const auto seconds = [](const timeval& time) { return time.tv_sec + time.tv_usec / 1e6; };
+  result.cpu_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   result.console = read_file(logs / "console.txt");
   result.errors = read_file(logs / "errors.txt");
   return result;
@@ -126,6 +130,14 @@ struct run_folders {
     fs::create_directory(logs);
   }
 };
+
+// Puts the file `name` of the run folder on the descriptor `target`, opened with `flags`; in the
+// child, before the exec.
+void open_onto(const char* name, int flags, int target) {
+  const int file = open(name, flags, 0666);
+  if (file < 0 || dup2(file, target) < 0) _exit(122);
+  close(file);
+}
 
 void expect_small_outputs(const fs::path& work) {
   EXPECT_TRUE(file_holds(work / menu_name, small_menu));
@@ -348,6 +360,71 @@ TEST(renumber_process, running_out_of_memory_on_a_long_header_names_both_outputs
   EXPECT_EQ(fs::file_size(f.work / menu_name), 100u * 1000 * 1000 + 7);
 }
 
+// Too many families for the memory there is: the pass stops in the middle of the file, and both
+// outputs, written in part, are named.
+TEST(renumber_process, running_out_of_memory_for_the_families_names_both_outputs_incomplete) {
+#ifdef RENUMBER_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#endif
+  run_folders f;
+  std::string menu;
+  for (int i = 0; i < 300000; ++i) menu += "[Family" + std::to_string(i) + "I5]\r\nKey=1\r\n";
+  write_file(f.work / menu_name, menu);
+  const child_result r = run_tool(f.work, f.logs, [] {
+    const rlimit limit{16 * 1024 * 1024, 16 * 1024 * 1024};
+    setrlimit(RLIMIT_AS, &limit);
+  });
+  EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(same_bytes(
+      r.console, banner + out_of_memory + renumbered_incomplete + changes_incomplete + prompt));
+  EXPECT_TRUE(same_bytes(r.errors, ""));
+  EXPECT_GT(fs::file_size(f.work / renumbered_name), 0u);
+  EXPECT_LT(fs::file_size(f.work / renumbered_name), menu.size());
+}
+
+// The least address space the tool is stated to need, and more: at every limit from there on, the
+// run either completes or reports what failed, names each output it left incomplete, and ends
+// with the prompt; never a signal, never a file emptied without a word.
+TEST(renumber_process, small_address_spaces_end_with_a_message_and_the_prompt) {
+#ifdef RENUMBER_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limits leave";
+#endif
+  std::string menu;
+  std::string renumbered;
+  for (int i = 0; i < 20000; ++i) {
+    menu += "[Family" + std::to_string(i) + "I5]\r\nKey=1\r\n";
+    renumbered += "[Family" + std::to_string(i) + "I1]\r\nKey=1\r\n";
+  }
+  const std::string older = "a renumbered file from before";
+  int completed = 0;
+  for (rlim_t kib = 3584; kib <= 12 * 1024; kib += 128) {
+    SCOPED_TRACE(std::to_string(kib) + " KiB of address space");
+    run_folders f;
+    write_file(f.work / menu_name, menu);
+    write_file(f.work / renumbered_name, older);
+    const child_result r = run_tool(f.work, f.logs, [kib] {
+      const rlimit limit{kib * 1024, kib * 1024};
+      setrlimit(RLIMIT_AS, &limit);
+    });
+    ASSERT_TRUE(r.exited) << "killed by signal " << r.status;
+    EXPECT_TRUE(file_holds(f.work / menu_name, menu));
+    EXPECT_EQ(r.console.rfind(prompt), r.console.size() - prompt.size()) << r.console;
+    if (r.status == 0) {
+      ++completed;
+      continue;
+    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.console.rfind(banner, 0), 0u) << r.console;
+    if (r.console.find(renumbered_incomplete) == std::string::npos &&
+        r.console.find(cannot_write_renumbered) == std::string::npos) {
+      const std::string left = read_file(f.work / renumbered_name);
+      EXPECT_TRUE(left == older || left == renumbered) << left.size() << " bytes left";
+    }
+  }
+  EXPECT_GT(completed, 0) << "no limit was large enough for the run";
+}
+
 // A file system that reports a write error only when the data goes to the disk (a full backing
 // store under a loop device or a thin-provisioned disk), or only at the close (a network file
 // system): the tool loads a library that fails that call on one file. That file gets its
@@ -415,6 +492,47 @@ TEST(renumber_process, runs_normally_with_the_failing_calls_library_aimed_elsewh
   expect_complete_small_run(r, f.work);
 }
 
+// A file system that has no fdatasync() (EINVAL) has nothing to flush: no failure.
+TEST(renumber_process, an_output_on_a_file_system_without_fdatasync_is_no_failure) {
+  for (const char* output : {renumbered_name, changes_name}) {
+    SCOPED_TRACE(output);
+    run_folders f;
+    write_file(f.work / menu_name, small_menu);
+    const std::string setting = std::string("RENUMBER_EINVAL_FDATASYNC=") + output;
+    const child_result r = run_tool(f.work, f.logs, {}, with_failing_call(setting.c_str()));
+    expect_complete_small_run(r, f.work);
+  }
+}
+
+// The console is the menu file, which the user may not read: it is judged by its name, before
+// anything is written to it, and gets nothing; the refusal goes to standard error.
+TEST(renumber_process, a_console_that_is_the_menu_file_which_cannot_be_read_gets_nothing) {
+  run_folders f;
+  write_file(f.work / menu_name, small_menu);
+  const child_result r = run_tool(
+      f.work, f.logs, [] { open_onto(menu_name, O_WRONLY | O_APPEND, 1); },
+      with_failing_call("RENUMBER_DENY_OPEN=menu_1024_768.ini"));
+  EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(file_holds(f.work / menu_name, small_menu));
+  EXPECT_FALSE(fs::exists(f.work / renumbered_name));
+  EXPECT_FALSE(fs::exists(f.work / changes_name));
+  EXPECT_TRUE(same_bytes(r.errors, standard_output_is_menu));
+}
+
+// The same menu file that cannot be read, with a console that is another file: the message.
+TEST(renumber_process, a_menu_file_that_cannot_be_read_gets_its_message) {
+  run_folders f;
+  write_file(f.work / menu_name, small_menu);
+  const child_result r = run_tool(
+      f.work, f.logs, [] { open_onto("report.txt", O_WRONLY | O_CREAT | O_TRUNC, 1); },
+      with_failing_call("RENUMBER_DENY_OPEN=menu_1024_768.ini"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(file_holds(f.work / "report.txt", banner + cannot_open_menu + prompt));
+  EXPECT_TRUE(same_bytes(r.errors, ""));
+  EXPECT_FALSE(fs::exists(f.work / renumbered_name));
+}
+
 // A FIFO cannot be flushed to a disk (fdatasync() fails on it): as an output with a reader it is
 // written as a file is, and the run succeeds.
 TEST(renumber_process, a_fifo_as_the_renumbered_file_with_a_reader_gets_the_whole_text) {
@@ -477,14 +595,6 @@ TEST(renumber_process, a_fifo_as_the_menu_file_without_a_writer_is_read_as_empty
   EXPECT_TRUE(same_bytes(r.errors, ""));
   EXPECT_TRUE(file_holds(f.work / renumbered_name, ""));
   EXPECT_TRUE(file_holds(f.work / changes_name, stored_heading));
-}
-
-// Puts the file `name` of the run folder on the descriptor `target`, opened with `flags`; in the
-// child, before the exec.
-void open_onto(const char* name, int flags, int target) {
-  const int file = open(name, flags, 0666);
-  if (file < 0 || dup2(file, target) < 0) _exit(122);
-  close(file);
 }
 
 // The console (standard output) is one of the three files, as after `renumber > name` or
@@ -708,6 +818,91 @@ TEST(renumber_process, a_non_blocking_console_pipe_that_fills_up_is_waited_for) 
   EXPECT_TRUE(same_bytes(r.errors, ""));
   expect_many_warnings_outputs(f.work, menu, renumbered);
 }
+
+// The console pipe is non-blocking and its reader takes nothing for a second: the tool waits for
+// it, and does not spin on a core meanwhile.
+TEST(renumber_process, a_full_non_blocking_console_pipe_is_waited_for_without_spinning) {
+  run_folders f;
+  std::string renumbered;
+  write_file(f.work / menu_name, menu_with_many_warnings(&renumbered));
+  int output[2];
+  ASSERT_EQ(pipe(output), 0);
+  const pid_t pid = start_tool(f.work, f.logs, [output] {
+    dup2(output[1], 1);
+    close(output[0]);
+    close(output[1]);
+    if (fcntl(1, F_SETFL, fcntl(1, F_GETFL) | O_NONBLOCK) != 0) _exit(122);
+  });
+  close(output[1]);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const std::string shown = read_from_pipe(
+      output[0], whole_text, std::chrono::steady_clock::now() + std::chrono::seconds(20));
+  close(output[0]);
+  const child_result r = finish_tool(pid, f.logs);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_GT(shown.size(), 4u * 65536);
+  // A run of this menu takes a few milliseconds of processor time; a second of spinning shows.
+  EXPECT_LT(r.cpu_seconds, 0.5);
+}
+
+// Standard input as the program that started the tool left it: the final wait takes one line, and
+// no more, and ends there, whether or not more input may come.
+struct final_wait_case {
+  const char* name;
+  bool non_blocking;
+};
+
+void PrintTo(const final_wait_case& c, std::ostream* os) { *os << c.name; }
+
+const final_wait_case final_wait_cases[] = {
+    {"a_pipe_that_stays_open_after_its_line", false},
+    {"a_non_blocking_pipe", true},
+};
+
+class final_wait_test : public ::testing::TestWithParam<final_wait_case> {};
+
+TEST_P(final_wait_test, waits_for_one_line_and_ends_after_it) {
+  const final_wait_case& c = GetParam();
+  run_folders f;
+  write_file(f.work / menu_name, small_menu);
+  int input[2];
+  ASSERT_EQ(pipe(input), 0);
+  const bool non_blocking = c.non_blocking;
+  const pid_t pid = start_tool(f.work, f.logs, [input, non_blocking] {
+    dup2(input[0], 0);
+    close(input[0]);
+    close(input[1]);
+    if (non_blocking && fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK) != 0) _exit(122);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the tool did not wait for its line";
+  // The line, and the start of another that the tool must leave alone; the pipe stays open.
+  EXPECT_EQ(write(input[1], "\nmore", 5), 5);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  bool ended = false;
+  while (!ended && std::chrono::steady_clock::now() < give_up) {
+    pollfd none{};
+    poll(&none, 0, 5);
+    siginfo_t info{};
+    ended = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid;
+  }
+  EXPECT_TRUE(ended) << "the tool did not end after its line";
+  const child_result r = finish_tool(pid, f.logs);
+  close(input[1]);
+  char rest[8] = {};
+  EXPECT_EQ(read(input[0], rest, sizeof rest), 4);
+  EXPECT_EQ(std::string(rest), "more") << "the wait took more than its line";
+  close(input[0]);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(same_bytes(r.console, small_console));
+  EXPECT_LT(r.cpu_seconds, 0.35) << "the wait spun on a core";
+  expect_small_outputs(f.work);
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, final_wait_test, ::testing::ValuesIn(final_wait_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Where the open descriptor `descriptor` of process `pid` leads, or "" if it is closed.
 std::string descriptor_target(pid_t pid, int descriptor) {

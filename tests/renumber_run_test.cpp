@@ -375,6 +375,67 @@ TEST(renumber_run, standard_error_that_is_the_menu_file_too_gets_nothing_either)
   EXPECT_EQ(errors.str(), "");
 }
 
+// A console that keeps its bytes but whose identity cannot be read (as under wine, for a handle
+// redirected by a Unix shell) may be any of the files: it gets nothing, the refusal goes to
+// standard error unless that cannot be told apart either, and no output is made.
+TEST(renumber_run, a_console_that_cannot_be_told_apart_from_the_files_gets_nothing) {
+  for (const bool errors_known : {true, false}) {
+    SCOPED_TRACE(errors_known ? "standard error another file" : "standard error unknown too");
+    temp_folder folder;
+    write_file(folder / menu_name, some_menu);
+    memory_input input("\n");
+    memory_console console;
+    memory_console errors;
+    const console_files files{unknown_file, errors_known ? no_file : unknown_file, &errors};
+    EXPECT_EQ(renumber_run(folder.path(), input, console, files), 1);
+    EXPECT_EQ(console.str(), "");
+    EXPECT_EQ(errors.str(), errors_known ? standard_output_is_unknown_file : "");
+    EXPECT_EQ(input.waits, 0);
+    EXPECT_EQ(read_file(folder / menu_name), some_menu);
+    EXPECT_FALSE(fs::exists(folder / renumbered_name));
+    EXPECT_FALSE(fs::exists(folder / changes_name));
+  }
+}
+
+// A console that is a file other than the three gets the whole report.
+TEST(renumber_run, a_console_that_is_another_file_gets_the_whole_report) {
+  temp_folder folder;
+  write_file(folder / menu_name, "[General]\r\n");
+  write_file(folder / "report.txt", "");
+  memory_input input;
+  memory_console console;
+  memory_console errors;
+  const console_files files{identity_of_file(folder / "report.txt"), no_file, &errors};
+  EXPECT_EQ(renumber_run(folder.path(), input, console, files), 0);
+  EXPECT_EQ(console.str(), banner + not_an_i_group("[General]\n") + summary(1) + prompt);
+  EXPECT_EQ(errors.str(), "");
+}
+
+// A UTF-16 menu file is refused before either output is emptied: the renumbered file and the
+// change list from before stay as they were. A UTF-8 byte-order mark is an ordinary byte.
+TEST(renumber_run, a_utf16_menu_file_is_refused_and_leaves_the_outputs_as_they_were) {
+  for (const std::string mark : {"\xff\xfe", "\xfe\xff"}) {
+    temp_folder folder;
+    const std::string menu = mark + std::string("[\0A\0I\0005\0]\0\r\0\n\0", 14);
+    write_file(folder / menu_name, menu);
+    write_file(folder / renumbered_name, "the renumbered file from before");
+    write_file(folder / changes_name, "the change list from before");
+    const run_output out = run_in(folder.path());
+    EXPECT_EQ(out.status, 1);
+    EXPECT_EQ(out.console, banner + menu_is_utf16 + prompt);
+    EXPECT_EQ(read_file(folder / menu_name), menu);
+    EXPECT_EQ(read_file(folder / renumbered_name), "the renumbered file from before");
+    EXPECT_EQ(read_file(folder / changes_name), "the change list from before");
+  }
+  for (const std::string start : {"\xff", "\xfe", "\xef\xbb\xbf[AI5]\r\n", "\xfe\xfeKey\r\n"}) {
+    temp_folder folder;
+    write_file(folder / menu_name, start);
+    const run_output out = run_in(folder.path());
+    EXPECT_EQ(out.status, 0) << out.console;
+    EXPECT_EQ(read_file(folder / renumbered_name), start);
+  }
+}
+
 TEST(renumber_run, a_console_that_is_an_output_refuses_that_output_without_emptying_it) {
   for (const char* output : {renumbered_name, changes_name}) {
     temp_folder folder;

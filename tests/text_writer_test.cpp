@@ -151,6 +151,23 @@ TEST(text_writer, a_failed_write_sticks_and_drops_what_follows) {
   EXPECT_EQ(sink.bytes, stored("abc\n"));
 }
 
+// The disk is full for one write and has room again at once: the failed flush must not be
+// forgotten by the write after it, however that one is written.
+TEST(text_writer, a_flush_that_fails_once_fails_the_writer_for_good) {
+  for (const std::size_t next_size : {std::size_t{3}, std::size_t{8}, std::size_t{40}}) {
+    SCOPED_TRACE(std::to_string(next_size) + " bytes after the failed flush");
+    memory_sink sink;
+    sink.writes_to_refuse = 1;
+    text_writer writer(sink, 8);
+    writer.write_text("first");
+    writer.write_text(std::string(next_size, 'x'));  // does not fit: the buffer is flushed first
+    writer.write_text("last\n");
+    EXPECT_FALSE(writer.ok());
+    EXPECT_FALSE(writer.flush());
+    EXPECT_EQ(sink.bytes.find("first"), std::string::npos);
+  }
+}
+
 TEST(text_writer, a_failure_at_the_last_flush_is_reported) {
   memory_sink sink(2);
   text_writer writer(sink);

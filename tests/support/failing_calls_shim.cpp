@@ -1,12 +1,18 @@
 // Loaded into the real executable by the process tests (LD_PRELOAD) to make the system fail one
 // file as a disk can, late: with RENUMBER_FAIL_FDATASYNC set to a file name, fdatasync() on that
 // file fails with EIO, as on a disk whose backing store is full; with RENUMBER_READ_ONLY_FDATASYNC
-// set, with EROFS, as on ext4 once such a failure has made it read-only; with RENUMBER_FAIL_CLOSE
-// set, close() of that file closes it and then reports EIO, as a network file system may. A file is
-// named by the last part of its path. Every other call goes to the C library as usual.
+// set, with EROFS, as on ext4 once such a failure has made it read-only; with
+// RENUMBER_EINVAL_FDATASYNC set, with EINVAL, as on a file system that has no such call; with
+// RENUMBER_FAIL_CLOSE set, close() of that file closes it and then reports EIO, as a network file
+// system may. With RENUMBER_DENY_OPEN set, open() of that name fails with EACCES, as for a file
+// the user may not read (which root could). A file is named by the last part of its path. Every
+// other call goes to the C library as usual.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <unistd.h>
+
+#include <cstdarg>
 
 #include <cerrno>
 #include <cstdio>
@@ -29,7 +35,27 @@ bool names_file_of(const char* variable, int descriptor) {
   return std::strcmp(slash == nullptr ? target : slash + 1, wanted) == 0;
 }
 
+// Returns true if `variable` is set and names the last part of `path`.
+bool names_path(const char* variable, const char* path) {
+  const char* const wanted = std::getenv(variable);
+  if (wanted == nullptr || path == nullptr) return false;
+  const char* const slash = std::strrchr(path, '/');
+  return std::strcmp(slash == nullptr ? path : slash + 1, wanted) == 0;
+}
+
 using descriptor_call = int (*)(int);
+using open_call = int (*)(const char*, int, ...);
+
+// open() and open64(), one and the same call here, with the mode an O_CREAT open passes.
+int open_unless_denied(const char* name, const char* path, int flags, va_list arguments) {
+  const mode_t mode = (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+  if (names_path("RENUMBER_DENY_OPEN", path)) {
+    errno = EACCES;
+    return -1;
+  }
+  const open_call next = reinterpret_cast<open_call>(dlsym(RTLD_NEXT, name));
+  return next(path, flags, mode);
+}
 
 descriptor_call next_definition(const char* name) {
   return reinterpret_cast<descriptor_call>(dlsym(RTLD_NEXT, name));
@@ -46,6 +72,10 @@ extern "C" int fdatasync(int descriptor) {
     errno = EROFS;
     return -1;
   }
+  if (names_file_of("RENUMBER_EINVAL_FDATASYNC", descriptor)) {
+    errno = EINVAL;
+    return -1;
+  }
   static const descriptor_call next = next_definition("fdatasync");
   return next(descriptor);
 }
@@ -58,5 +88,21 @@ extern "C" int close(int descriptor) {
     errno = EIO;
     return -1;
   }
+  return result;
+}
+
+extern "C" int open(const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const int result = open_unless_denied("open", path, flags, arguments);
+  va_end(arguments);
+  return result;
+}
+
+extern "C" int open64(const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const int result = open_unless_denied("open64", path, flags, arguments);
+  va_end(arguments);
   return result;
 }

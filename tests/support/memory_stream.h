@@ -56,13 +56,18 @@ class memory_source final : public byte_source {
   std::size_t offset_ = 0;
 };
 
-// Collects what is written; refuses writes once `capacity` bytes would be exceeded. Its close
+// Collects what is written; refuses writes once `capacity` bytes would be exceeded, and the next
+// `writes_to_refuse` writes whatever their size, as a disk that is full for a moment. Its close
 // fails if `close_fails` is set.
 class memory_sink final : public byte_sink {
  public:
   explicit memory_sink(std::size_t capacity = static_cast<std::size_t>(-1)) : capacity_(capacity) {}
 
   bool write(const char* data, std::size_t size) override {
+    if (writes_to_refuse > 0) {
+      --writes_to_refuse;
+      return false;
+    }
     if (size > capacity_ - bytes.size()) return false;
     bytes.append(data, size);
     return true;
@@ -74,6 +79,7 @@ class memory_sink final : public byte_sink {
   }
 
   std::string bytes;
+  int writes_to_refuse = 0;
   bool close_fails = false;
   bool closed = false;
 

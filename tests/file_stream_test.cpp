@@ -1,0 +1,153 @@
+// The file layer's rules that hold on every platform: the write loop's count of what a system
+// write took, which files may be one file, and the identities of the kinds of file.
+#include "file_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "temp_folder.h"
+
+#ifdef __linux__
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace renumber {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::temp_folder;
+using testing::write_file;
+
+// A system write that takes some of what it is given and reports a count, true or not.
+struct reporting_case {
+  const char* name;
+  // Returns the count the call reports when given `given` bytes; it takes min(report, given).
+  long long (*report)(std::size_t given);
+  bool succeeds;
+};
+
+void PrintTo(const reporting_case& c, std::ostream* os) { *os << c.name; }
+
+const reporting_case reporting_cases[] = {
+    {"takes_all", [](std::size_t given) { return static_cast<long long>(given); }, true},
+    // A console seen to report twice what it was given: all of it was taken, no more.
+    {"reports_twice_the_count", [](std::size_t given) { return 2 * static_cast<long long>(given); },
+     true},
+    {"takes_three_bytes_a_call",
+     [](std::size_t given) { return static_cast<long long>(given < 3 ? given : 3); }, true},
+    {"takes_nothing", [](std::size_t) { return 0LL; }, false},
+    {"fails", [](std::size_t) { return -1LL; }, false},
+};
+
+class write_in_turns_test : public ::testing::TestWithParam<reporting_case> {};
+
+TEST_P(write_in_turns_test, hands_over_every_byte_once_and_never_past_the_end) {
+  const reporting_case& c = GetParam();
+  const std::string text = "[AI1]\r\nKey=some setting\r\n";
+  std::string taken;
+  const char* const end = text.data() + text.size();
+  bool past_the_end = false;
+  const bool written = write_in_turns(
+      text.data(), text.size(), [&](const char* data, std::size_t size) -> long long {
+        past_the_end = past_the_end || data + size > end || size == 0;
+        const long long report = c.report(size);
+        if (report > 0) taken.append(data, std::min(size, static_cast<std::size_t>(report)));
+        return report;
+      });
+  EXPECT_EQ(written, c.succeeds);
+  EXPECT_FALSE(past_the_end);
+  if (c.succeeds) {
+    EXPECT_EQ(taken, text);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, write_in_turns_test, ::testing::ValuesIn(reporting_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+file_identity disk_file(std::uint64_t device, std::uint64_t file) {
+  return {device, file, false, true, true};
+}
+
+TEST(may_be_same_file, needs_the_same_device_and_file) {
+  EXPECT_TRUE(may_be_same_file(disk_file(1, 5), disk_file(1, 5)));
+  // The same file number on another device is another file.
+  EXPECT_FALSE(may_be_same_file(disk_file(1, 5), disk_file(2, 5)));
+  EXPECT_FALSE(may_be_same_file(disk_file(1, 5), disk_file(1, 6)));
+}
+
+TEST(may_be_same_file, a_shared_device_is_never_a_file_of_the_run) {
+  const file_identity terminal{1, 5, true, false, true};
+  EXPECT_FALSE(may_be_same_file(terminal, terminal));
+  EXPECT_FALSE(may_be_same_file(terminal, disk_file(1, 5)));
+  EXPECT_FALSE(may_be_same_file(no_file, unknown_file));
+}
+
+TEST(may_be_same_file, a_file_that_cannot_be_told_apart_may_be_any_file) {
+  EXPECT_TRUE(may_be_same_file(unknown_file, disk_file(1, 5)));
+  EXPECT_TRUE(may_be_same_file(disk_file(3, 9), unknown_file));
+  EXPECT_TRUE(may_be_same_file(unknown_file, unknown_file));
+}
+
+TEST(identify_path, finds_the_file_a_name_leads_to_and_no_file_for_a_missing_name) {
+  temp_folder folder;
+  write_file(folder / "a.txt", "a");
+  write_file(folder / "b.txt", "b");
+  input_file a;
+  ASSERT_TRUE(a.open(folder / "a.txt"));
+  const file_identity by_name = identify_path(folder / "a.txt");
+  EXPECT_TRUE(by_name.keeps_its_bytes);
+  EXPECT_TRUE(may_be_same_file(by_name, a.identity()));
+  EXPECT_FALSE(may_be_same_file(identify_path(folder / "b.txt"), a.identity()));
+  const file_identity missing = identify_path(folder / "missing.txt");
+  EXPECT_FALSE(may_be_same_file(missing, a.identity()));
+  EXPECT_FALSE(may_be_same_file(missing, unknown_file));
+}
+
+#ifdef __linux__
+// Returns the identity of what `path` leads to, opened as the console would be.
+file_identity identity_of_opened(const char* path, int flags) {
+  const int descriptor = open(path, flags | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return unknown_file;
+  const file_identity identity = identify_handle(descriptor);
+  close(descriptor);
+  return identity;
+}
+
+TEST(identify_handle, tells_files_that_keep_their_bytes_from_shared_devices) {
+  temp_folder folder;
+  write_file(folder / "console.txt", "");
+  const file_identity file = identity_of_opened((folder / "console.txt").c_str(), O_WRONLY);
+  EXPECT_TRUE(file.keeps_its_bytes && file.is_known && !file.is_shared_device);
+  const file_identity null_device = identity_of_opened("/dev/null", O_WRONLY);
+  EXPECT_TRUE(null_device.is_shared_device && !null_device.keeps_its_bytes);
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  const file_identity pipe_identity = identify_handle(pipe_ends[1]);
+  EXPECT_FALSE(pipe_identity.keeps_its_bytes);
+  close(pipe_ends[0]);
+  close(pipe_ends[1]);
+}
+
+// A disk itself keeps what is written to it, as a file does: a console sent to it must be judged
+// before anything is written.
+TEST(identify_handle, a_block_device_keeps_its_bytes) {
+  for (const fs::directory_entry& entry : fs::directory_iterator("/dev")) {
+    struct stat status {};
+    if (stat(entry.path().c_str(), &status) != 0 || !S_ISBLK(status.st_mode)) continue;
+    const file_identity identity = identity_of_opened(entry.path().c_str(), O_RDONLY);
+    if (!identity.is_known) continue;  // not permitted here
+    EXPECT_TRUE(identity.keeps_its_bytes) << entry.path();
+    EXPECT_FALSE(identity.is_shared_device) << entry.path();
+    return;
+  }
+  GTEST_SKIP() << "no block device that can be opened here";
+}
+#endif
+
+}  // namespace
+}  // namespace renumber
