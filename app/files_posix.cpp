@@ -165,9 +165,8 @@ bool open_standard_descriptors() {
   return true;
 }
 
-void ignore_write_signals() {
-  signal(SIGPIPE, SIG_IGN);
-  signal(SIGXFSZ, SIG_IGN);
+bool ignore_write_signals() {
+  return signal(SIGPIPE, SIG_IGN) != SIG_ERR && signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
 }
 
 file_handle standard_output() { return STDOUT_FILENO; }

@@ -132,7 +132,7 @@ bool output_file::close() {
 // Windows has no descriptors to reopen and no write signals.
 bool open_standard_descriptors() { return true; }
 
-void ignore_write_signals() {}
+bool ignore_write_signals() { return true; }
 
 file_handle standard_output() { return GetStdHandle(STD_OUTPUT_HANDLE); }
 

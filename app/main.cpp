@@ -5,8 +5,8 @@
 
 int main() {
   // Without the standard descriptors, console text could land in a file the run opens.
-  if (!renumber::open_standard_descriptors()) return 1;
-  renumber::ignore_write_signals();
+  // A write signal would end the run in the middle of an output, without a word.
+  if (!renumber::open_standard_descriptors() || !renumber::ignore_write_signals()) return 1;
   renumber::console_stream console(renumber::standard_output());
   renumber::console_stream errors(renumber::standard_error());
   const renumber::console_files files{renumber::identify_handle(renumber::standard_output()),

@@ -9,7 +9,7 @@ namespace renumber {
 bool open_standard_descriptors();
 
 // Ignores SIGPIPE and SIGXFSZ: a write to a pipe whose reader has gone, or past the file-size
-// limit, then fails as a write does, instead of ending the process.
-void ignore_write_signals();
+// limit, then fails as a write does, instead of ending the process. Returns false if it could not.
+bool ignore_write_signals();
 
 }  // namespace renumber

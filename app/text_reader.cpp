@@ -27,7 +27,7 @@ bool text_reader::make_room() {
   if (capacity_ > SIZE_MAX - growth) return false;
   char* grown = static_cast<char*>(std::realloc(buffer_.get(), capacity_ + growth));
   if (grown == nullptr) return false;
-  buffer_.release();
+  static_cast<void>(buffer_.release());  // realloc has freed the old block, or grown it in place
   buffer_.reset(grown);
   capacity_ += growth;
   return true;

@@ -114,7 +114,7 @@ sip_key draw_key(random_source source) {
 namespace {
 
 constexpr std::size_t initial_slots = 64;
-constexpr std::size_t name_block_size = 64 * 1024;
+constexpr std::size_t name_block_size = std::size_t{64} * 1024;
 
 // The table grows before it is more than this full.
 constexpr std::size_t max_load_numerator = 7;
