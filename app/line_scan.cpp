@@ -9,49 +9,28 @@
 #include "vector_bytes.h"
 
 namespace renumber {
-namespace {
 
 using stored_text::carriage_return;
 using stored_text::line_feed;
-
-// The bytewise forms, which are also the reference for the vector forms. Each takes the byte
-// before `p`, or a line feed where `p` starts a line.
-const char* lone_line_feed_bytewise(const char* p, const char* end, char before) {
-  for (; p < end; before = *p++) {
-    if (*p == line_feed && before != carriage_return) return p;
-  }
-  return end;
-}
-
-const char* byte_bytewise(const char* p, const char* end, char wanted) {
-  for (; p < end; ++p) {
-    if (*p == wanted) return p;
-  }
-  return end;
-}
-
 #ifdef RENUMBER_HAVE_SSE2
 using namespace vector_bytes;
-
 #endif
 
-}  // namespace
-
-const char* find_header_start(const char* begin, const char* end, scan_method method) {
+const char* find_header_start(const char* begin, const char* end) {
   // A header's first byte is rare inside a line, so the fast search for that byte does most of
   // the work, and each one found is checked for a line start.
   for (const char* p = begin; p < end; ++p) {
-    p = find_byte(p, end, header_start, method);
+    p = find_byte(p, end, header_start);
     if (p == end || p == begin || p[-1] == line_feed) return p;
   }
   return end;
 }
 
-const char* find_lone_line_feed(const char* begin, const char* end, scan_method method) {
+const char* find_lone_line_feed(const char* begin, const char* end) {
   if (begin == end || *begin == line_feed) return begin;
   const char* p = begin + 1;
 #ifdef RENUMBER_HAVE_SSE2
-  if (method == scan_method::sse2 && end - p >= 16) {
+  if (end - p >= 16) {
     const __m128i lf = all(line_feed);
     const __m128i cr = all(carriage_return);
     const auto lone_lfs = [&](const char* block) {
@@ -75,16 +54,17 @@ const char* find_lone_line_feed(const char* begin, const char* end, scan_method 
     const unsigned found = mask_of(lone_lfs(end - 16));
     return found != 0 ? end - 16 + lowest_bit_index(found) : end;
   }
-#else
-  (void)method;
 #endif
-  return lone_line_feed_bytewise(p, end, p[-1]);
+  for (; p < end; ++p) {
+    if (*p == line_feed && p[-1] != carriage_return) return p;
+  }
+  return end;
 }
 
-const char* find_byte(const char* begin, const char* end, char wanted, scan_method method) {
+const char* find_byte(const char* begin, const char* end, char wanted) {
   const char* p = begin;
 #ifdef RENUMBER_HAVE_SSE2
-  if (method == scan_method::sse2 && end - p >= 16) {
+  if (end - p >= 16) {
     const __m128i target = all(wanted);
     // Four blocks a round: one test of all four cuts the work of the rounds that find nothing.
     for (; end - p >= 64; p += 64) {
@@ -107,10 +87,11 @@ const char* find_byte(const char* begin, const char* end, char wanted, scan_meth
     const unsigned found = mask_of(_mm_cmpeq_epi8(load(end - 16), target));
     return found != 0 ? end - 16 + lowest_bit_index(found) : end;
   }
-#else
-  (void)method;
 #endif
-  return byte_bytewise(p, end, wanted);
+  for (; p < end; ++p) {
+    if (*p == wanted) return p;
+  }
+  return end;
 }
 
 }  // namespace renumber

@@ -1,8 +1,10 @@
-// The searches for bytes that need work: every method finds the same byte as the bytewise
-// reference, at every offset and across every block boundary.
+// The searches for bytes that need work: each finds the same byte as a plain loop does, at every
+// offset and across every block boundary.
 #include "line_scan.h"
 
 #include <gtest/gtest.h>
+
+#include "vector_bytes.h"
 
 #include <cstdint>
 #include <string>
@@ -11,24 +13,38 @@
 namespace renumber {
 namespace {
 
-std::vector<scan_method> supported_methods() {
-  std::vector<scan_method> methods;
-  for (const scan_method method : {scan_method::bytewise, scan_method::sse2}) {
-    if (supports(method)) methods.push_back(method);
+// The searches as plain loops, a byte at a time: the reference the tool's vector searches must
+// agree with.
+const char* byte_reference(const char* p, const char* end, char wanted) {
+  while (p < end && *p != wanted) ++p;
+  return p;
+}
+
+const char* header_start_reference(const char* begin, const char* end) {
+  for (const char* p = begin; p < end; ++p) {
+    if (*p == '[' && (p == begin || p[-1] == '\n')) return p;
   }
-  return methods;
+  return end;
+}
+
+const char* lone_line_feed_reference(const char* begin, const char* end) {
+  for (const char* p = begin; p < end; ++p) {
+    if (*p == '\n' && (p == begin || p[-1] != '\r')) return p;
+  }
+  return end;
 }
 
 enum class search { header_start, lone_line_feed, bracket };
 
-const char* find(search what, const char* begin, const char* end, scan_method method) {
+// The tool's search `what`, or with `reference`, the plain loop for it.
+const char* find(search what, const char* begin, const char* end, bool reference = false) {
   switch (what) {
     case search::header_start:
-      return find_header_start(begin, end, method);
+      return reference ? header_start_reference(begin, end) : find_header_start(begin, end);
     case search::lone_line_feed:
-      return find_lone_line_feed(begin, end, method);
+      return reference ? lone_line_feed_reference(begin, end) : find_lone_line_feed(begin, end);
     case search::bracket:
-      return find_byte(begin, end, ']', method);
+      return reference ? byte_reference(begin, end, ']') : find_byte(begin, end, ']');
   }
   return nullptr;
 }
@@ -68,12 +84,12 @@ const scan_case scan_cases[] = {
 
 class scan_test : public ::testing::TestWithParam<scan_case> {};
 
-TEST_P(scan_test, every_method_finds_the_expected_byte) {
+TEST_P(scan_test, the_search_and_its_reference_find_the_expected_byte) {
   const scan_case& c = GetParam();
-  for (const scan_method method : supported_methods()) {
-    SCOPED_TRACE(static_cast<int>(method));
+  for (const bool reference : {false, true}) {
+    SCOPED_TRACE(reference ? "the reference" : "the tool's search");
     const char* begin = c.text.data();
-    EXPECT_EQ(find(c.what, begin, begin + c.text.size(), method) - begin,
+    EXPECT_EQ(find(c.what, begin, begin + c.text.size(), reference) - begin,
               static_cast<std::ptrdiff_t>(c.expected));
   }
 }
@@ -81,7 +97,7 @@ TEST_P(scan_test, every_method_finds_the_expected_byte) {
 INSTANTIATE_TEST_SUITE_P(cases, scan_test, ::testing::ValuesIn(scan_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(line_scan, vector_methods_agree_with_bytes_on_random_text) {
+TEST(line_scan, the_searches_agree_with_their_references_on_random_text) {
   // Texts of the bytes that matter, so that every pattern falls at every position of a block.
   const char alphabet[] = {'\r', '\n', '[', 'I', ']', 'x'};
   std::uint64_t state = 12345;
@@ -101,26 +117,23 @@ TEST(line_scan, vector_methods_agree_with_bytes_on_random_text) {
     const char* end = data + text.size();
     for (const search what : {search::header_start, search::lone_line_feed, search::bracket}) {
       for (const std::size_t start : starts) {
-        const char* expected = find(what, data + start, end, scan_method::bytewise);
-        for (const scan_method method : supported_methods()) {
-          ASSERT_EQ(find(what, data + start, end, method), expected)
-              << "search " << static_cast<int>(what) << ", method " << static_cast<int>(method)
-              << ", start " << start << ", text " << ::testing::PrintToString(text);
-        }
+        ASSERT_EQ(find(what, data + start, end), find(what, data + start, end, true))
+            << "search " << static_cast<int>(what) << ", start " << start << ", text "
+            << ::testing::PrintToString(text);
       }
     }
   }
 }
 
-TEST(line_scan, fastest_method_is_supported) {
-  EXPECT_TRUE(supports(fastest_scan_method));
 #if defined(__x86_64__) || defined(_M_X64)
-  // Every x86-64 processor has SSE2: a build for one that searches byte by byte lost its
-  // vector searches to a faulty test of the compiler's macros.
-  EXPECT_TRUE(supports(scan_method::sse2));
-  EXPECT_EQ(fastest_scan_method, scan_method::sse2);
+// Every x86-64 processor has SSE2: a build for one that searches byte by byte has lost its vector
+// searches to a faulty test of the compiler's macros.
+TEST(line_scan, an_x86_64_build_has_the_vector_searches) {
+#ifndef RENUMBER_HAVE_SSE2
+  FAIL() << "RENUMBER_HAVE_SSE2 is not defined";
 #endif
 }
+#endif
 
 }  // namespace
 }  // namespace renumber
