@@ -4,14 +4,14 @@
 
 namespace renumber {
 
-void write_change_list_heading(text_writer& changes) { changes.write_text(change_list_heading); }
+void write_change_list_heading(text_writer& changes) { changes.write_stored(change_list_heading); }
 
-void write_change_record(text_writer& changes, std::string_view read, std::string_view written) {
-  changes.write_line(original_value_label);
-  changes.write_line(read);
-  changes.write_line(new_value_label);
-  changes.write_line(written);
-  changes.write_line("\n");
+void write_change_record(text_writer& changes, std::string_view stored, const piece_text& written) {
+  changes.write(original_value_label);
+  changes.write_stored(stored);
+  changes.write(new_value_label);
+  changes.write_piece(written);
+  changes.end_line();
 }
 
 }  // namespace renumber

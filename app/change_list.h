@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "header_renumberer.h"
 #include "text_writer.h"
 
 namespace renumber {
@@ -19,8 +20,8 @@ inline constexpr std::string_view new_value_label = " New Value ";
 // Writes the heading that every change list begins with.
 void write_change_list_heading(text_writer& changes);
 
-// Appends the record of one changed line: `read`, the line as read, and `written`, the text
-// written in its place, each one line with its LF, if it has one, as its last byte.
-void write_change_record(text_writer& changes, std::string_view read, std::string_view written);
+// Appends the record of one changed line: `stored`, the line as the menu file stores it, its LF
+// (if it has one) last, and `written`, the text written in its place.
+void write_change_record(text_writer& changes, std::string_view stored, const piece_text& written);
 
 }  // namespace renumber

@@ -1,15 +1,17 @@
 // How text is stored in the menu file and in the two outputs: the line-end convention, the byte
-// that ends the menu file, and how a stored line is read. Every part of the tool that looks at
-// stored bytes takes these facts from here, so changing the convention is one edit.
+// that ends the menu file, the start of a file in a form the tool cannot read, and how a stored
+// line is read. Every part of the tool that looks at stored bytes takes these facts from here.
 //
 // Within the tool a line ends with a single LF. In the menu file a line ends with CR LF or with
 // a lone LF, an LF without a CR right before it (a CR not followed by LF is an ordinary byte); in
 // the outputs every line ends with `line_end`, CR LF. So stored lines without a lone LF are already
-// in the outputs' form and are copied as they are; only a lone LF needs its CR.
+// in the outputs' form and are copied as they are (text_writer.cpp counts on it); only a lone LF
+// needs its CR.
 #pragma once
 
-#include <string>
 #include <string_view>
+
+#include "header_renumberer.h"
 
 namespace renumber::stored_text {
 
@@ -18,12 +20,6 @@ inline constexpr char carriage_return = '\r';
 
 // How every line end is stored in the outputs, and how the menu file usually stores it.
 inline constexpr std::string_view line_end = "\r\n";
-
-// Whether a line end that the menu file stores as CR LF is already in the outputs' form. Then the
-// writer copies stored lines as they are and gives only a lone LF its CR, the fast path for a
-// file whose lines end with CR LF; otherwise it rewrites every line end as `line_end`.
-inline constexpr bool cr_lf_is_line_end =
-    line_end.size() == 2 && line_end[0] == carriage_return && line_end[1] == line_feed;
 
 // A byte that ends the menu file for good: nothing from it on is read.
 inline constexpr char end_of_input = '\x1a';
@@ -38,16 +34,12 @@ inline bool starts_as_utf16(std::string_view start) {
   return start == "\xff\xfe" || start == "\xfe\xff";
 }
 
-// Returns `stored`, one whole stored line, as the tool reads it: a CR LF line end becomes LF.
-// Uses `scratch` for the copy when one is needed.
-inline std::string_view as_read(std::string_view stored, std::string& scratch) {
-  const std::size_t size = stored.size();
-  if (size < 2 || stored[size - 1] != line_feed || stored[size - 2] != carriage_return) {
-    return stored;
-  }
-  scratch.assign(stored.data(), size - 2);
-  scratch += line_feed;
-  return scratch;
+// Returns `stored`, one stored line that ends at its LF, if it has one, as the tool reads it:
+// its text without the line end (CR LF, or a lone LF), and whether it had one.
+inline line_piece read_line(std::string_view stored) {
+  if (stored.empty() || stored.back() != line_feed) return {stored, false};
+  stored.remove_suffix(stored.size() >= 2 && stored[stored.size() - 2] == carriage_return ? 2 : 1);
+  return {stored, true};
 }
 
 }  // namespace renumber::stored_text

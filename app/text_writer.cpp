@@ -1,4 +1,5 @@
-// The buffer behind text_writer, and the line-end conversion of what it writes.
+// The buffer behind text_writer, and the line-end conversion of the stored lines it writes: a
+// CR LF is kept as it is, which the outputs' line end, CR LF, allows.
 #include "text_writer.h"
 
 #include <cstring>
@@ -20,9 +21,8 @@ constexpr std::size_t copy_slack = 16;
 // Returns the end of what was written; `out` must have room for 2 * (end - p) + copy_slack bytes.
 // In a file whose line ends are CR LF this is a copy with one test a block; where a block holds
 // lone LFs, a CR goes in before each and the rest of the block is stored again, one byte on.
-// Against put_lines, a search and a copy for each line, whole runs, 21 paired each: 200 MB with
-// LF line ends alone, 0.83 of the time; with half of them LF alone, 0.94. Used only while the
-// outputs' line end is CR LF (stored_text::cr_lf_is_line_end).
+// Against a search and a copy for each line, whole runs, 21 paired each: 200 MB with LF line
+// ends alone, 0.83 of the time; with half of them LF alone, 0.94.
 char* copy_stored_lines(const char* p, const char* end, char* out) {
   const char* const start = p;
 #ifdef RENUMBER_HAVE_SSE2
@@ -91,45 +91,9 @@ text_writer::text_writer(byte_sink& sink, std::size_t buffer_size)
       capacity_(buffer_size > 0 ? buffer_size : 1),
       buffer_(new char[capacity_]) {}  // not std::make_unique, which fills it with zeros
 
-template <typename line_feed_search>
-void text_writer::put_lines(const char* p, const char* end, line_feed_search next_line_feed) {
-  for (;;) {
-    const char* const lf = next_line_feed(p, end);
-    put(p, static_cast<std::size_t>(lf - p));
-    if (lf == end) return;
-    put(stored_text::line_end);
-    p = lf + 1;
-  }
-}
-
-void text_writer::write_text(std::string_view text) {
-  const char* const begin = text.data();
-  put_lines(begin, begin + text.size(), [](const char* line, const char* end) {
-    return find_byte(line, end, stored_text::line_feed);
-  });
-}
-
-void text_writer::put_lines_with_new_ends(const char* p, const char* end) {
-  for (;;) {
-    const char* const lf = find_byte(p, end, line_feed);
-    if (lf == end) {
-      put(p, static_cast<std::size_t>(end - p));
-      return;
-    }
-    const bool cr_lf = lf != p && lf[-1] == carriage_return;  // `p` starts the line
-    put(p, static_cast<std::size_t>(lf - p) - (cr_lf ? 1 : 0));
-    put(stored_text::line_end);
-    p = lf + 1;
-  }
-}
-
-void text_writer::write_stored_lines(std::string_view lines) {
+void text_writer::write_stored(std::string_view lines) {
   const char* p = lines.data();
   const char* const end = p + lines.size();
-  if constexpr (!stored_text::cr_lf_is_line_end) {
-    put_lines_with_new_ends(p, end);
-    return;
-  }
   constexpr std::size_t least_input = 64;
   if (capacity_ >= 2 * least_input + copy_slack) {
     // Straight into the buffer, in pieces that fit, each ending at a line end, so that the next
@@ -145,17 +109,21 @@ void text_writer::write_stored_lines(std::string_view lines) {
         const char* const limit = p + (room - copy_slack) / 2;
         piece_end = limit;
         while (piece_end > p && piece_end[-1] != line_feed) --piece_end;
-        if (piece_end == p) break;  // a line longer than the room: copied below, line by line
+        if (piece_end == p) break;  // a line longer than the room: written below, line by line
       }
       char* const out = buffer_.get() + used_;
       used_ += static_cast<std::size_t>(copy_stored_lines(p, piece_end, out) - out);
       p = piece_end;
     }
   }
-  // Each search starts a line: the run starts one, and so does the byte after an LF.
-  put_lines(p, end, [](const char* line, const char* lines_end) {
-    return find_lone_line_feed(line, lines_end);
-  });
+  // Each search starts a line: the lines start one, and so does the byte after an LF.
+  while (p < end) {
+    const char* const lone = find_lone_line_feed(p, end);
+    write(std::string_view(p, static_cast<std::size_t>(lone - p)));
+    if (lone == end) return;
+    end_line();
+    p = lone + 1;
+  }
 }
 
 bool text_writer::flush() {
@@ -164,18 +132,18 @@ bool text_writer::flush() {
   return ok_;
 }
 
-void text_writer::put_slowly(const char* data, std::size_t size) {
-  if (!ok_ || size == 0) return;
-  if (size > capacity_ - used_) {
+void text_writer::write_slowly(std::string_view text) {
+  if (!ok_ || text.empty()) return;
+  if (text.size() > capacity_ - used_) {
     if (!flush()) return;
     // A block at least as large as the buffer goes straight to the sink, saving a copy.
-    if (size >= capacity_) {
-      ok_ = sink_.write(data, size);
+    if (text.size() >= capacity_) {
+      ok_ = sink_.write(text.data(), text.size());
       return;
     }
   }
-  std::memcpy(buffer_.get() + used_, data, size);
-  used_ += size;
+  std::memcpy(buffer_.get() + used_, text.data(), text.size());
+  used_ += text.size();
 }
 
 }  // namespace renumber

@@ -92,7 +92,7 @@ void check_properties(std::string_view menu, std::size_t block, std::size_t chun
   for (std::size_t i = 0; i < input.size(); ++i) {
     const std::string& in = input[i];
     const std::string& line = output[i];
-    if (!renumber::starts_header(in)) {
+    if (in.empty() || in.front() != renumber::header_start) {
       check(without_line_end(line) == without_line_end(in), "other lines come through unchanged");
     } else if (in.find('I') == std::string::npos) {
       ++unnumbered;

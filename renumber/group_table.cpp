@@ -21,10 +21,6 @@
 #include <chrono>
 #include <string>
 
-#if !defined(__GNUC__) && !defined(__clang__) && (defined(_M_X64) || defined(_M_IX86))
-#include <xmmintrin.h>
-#endif
-
 namespace renumber {
 namespace detail {
 namespace {
@@ -126,17 +122,6 @@ group_table::group_table() : key_(detail::draw_key()), slots_(initial_slots) {}
 
 std::uint64_t group_table::hash_of(std::string_view name) const {
   return detail::siphash_1_3(key_, name) | used_bit;
-}
-
-void group_table::prefetch(std::string_view name) const {
-  const slot* const first = &slots_[static_cast<std::size_t>(hash_of(name)) & (slots_.size() - 1)];
-#if defined(__GNUC__) || defined(__clang__)
-  __builtin_prefetch(first);
-#elif defined(_M_X64) || defined(_M_IX86)
-  _mm_prefetch(reinterpret_cast<const char*>(first), _MM_HINT_T0);
-#else
-  (void)first;
-#endif
 }
 
 group_entry& group_table::find_or_add(std::string_view name) {

@@ -92,14 +92,6 @@ class group_table {
   // stays valid until the next call of find_or_add.
   group_entry& find_or_add(std::string_view name);
 
-  // Returns true once the table is too large to stay in the processor's caches: then a lookup
-  // usually waits for memory, and prefetch() pays.
-  bool is_large() const { return slots_.size() >= large_table_slots; }
-
-  // Starts loading the slot where finding `name` begins, so that a find_or_add(name) soon after
-  // waits less for memory. Changes nothing.
-  void prefetch(std::string_view name) const;
-
   // Returns the number of families met so far.
   std::size_t size() const { return size_; }
 
@@ -116,7 +108,6 @@ class group_table {
     group_entry entry;
   };
   static constexpr std::uint64_t used_bit = std::uint64_t{1} << 63;
-  static constexpr std::size_t large_table_slots = std::size_t{1} << 16;  // 2 MiB of slots
 
   std::uint64_t hash_of(std::string_view name) const;
   void grow();

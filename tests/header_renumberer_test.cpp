@@ -17,6 +17,20 @@ using namespace std::string_literals;
 using testing::lacks_closing_bracket;
 using testing::not_an_i_group;
 
+// Renumbers `line`, with its LF, if any, last, as a string: the line itself when it keeps its
+// text, otherwise the rebuilt header's parts joined. The renumberer says a line changed exactly
+// when its text differs.
+std::string renumber_line(header_renumberer& renumberer, std::string_view line) {
+  line_piece piece{line, !line.empty() && line.back() == '\n'};
+  if (piece.ends_line) piece.text.remove_suffix(1);
+  const piece_text text = renumberer.renumber_piece(piece);
+  if (!text.changed) return std::string(line);
+  std::string rebuilt = std::string(text.prefix) + std::string(text.numbered) +
+                        std::string(text.tail) + (text.ends_line ? "\n" : "");
+  EXPECT_NE(rebuilt, line) << "a line said to change keeps its text";
+  return rebuilt;
+}
+
 struct renumber_case {
   const char* name;
   std::vector<std::string> lines;
@@ -98,12 +112,7 @@ TEST_P(renumber_piece_test, gives_expected_lines_and_warnings) {
   testing::memory_console console;
   header_renumberer renumberer(console);
   std::vector<std::string> got;
-  for (const std::string& line : c.lines) {
-    const std::string_view text = renumberer.renumber_piece(line);
-    // A line that keeps its text comes back as the very same view; a changed one never equal.
-    EXPECT_EQ(text.data() == line.data(), text == line) << ::testing::PrintToString(line);
-    got.emplace_back(text);
-  }
+  for (const std::string& line : c.lines) got.push_back(renumber_line(renumberer, line));
   EXPECT_EQ(got, c.expected);
   EXPECT_EQ(console.str(), c.console);
   EXPECT_EQ(renumberer.unnumbered_count(), c.unnumbered);
@@ -119,7 +128,7 @@ TEST(header_renumberer, many_families_each_keep_their_own_count) {
   for (int round = 1; round <= 3; ++round) {
     for (int family = 0; family < families; ++family) {
       const std::string prefix = "[F" + std::to_string(family);
-      ASSERT_EQ(renumberer.renumber_piece(prefix + "I]\n"),
+      ASSERT_EQ(renumber_line(renumberer, prefix + "I]\n"),
                 prefix + "I" + std::to_string(round) + "]\n");
     }
   }
@@ -135,50 +144,21 @@ TEST(header_renumberer, counts_stay_right_through_carries_and_changes_of_family)
   std::uint64_t buttons = 0;
   for (int run = 1; run <= 120; ++run) {
     for (int i = 0; i < run; ++i) {
-      ASSERT_EQ(renumberer.renumber_piece("[PanelI]\n"),
+      ASSERT_EQ(renumber_line(renumberer, "[PanelI]\n"),
                 "[PanelI" + std::to_string(++panels) + "]\n");
     }
-    ASSERT_EQ(renumberer.renumber_piece("[ButtonI7]\n"),
+    ASSERT_EQ(renumber_line(renumberer, "[ButtonI7]\n"),
               "[ButtonI" + std::to_string(++buttons) + "]\n");
   }
-}
-
-TEST(header_renumberer, expecting_a_line_changes_nothing) {
-  // Enough families for the table to be large, where expect() starts loading; and lines of
-  // every kind to expect: headers old and new, in each line-end form, without an "I" or "]",
-  // and lines that are no header.
-  std::vector<std::string> lines;
-  for (int family = 0; family < 70000; ++family) {
-    lines.push_back("[F" + std::to_string(family) + "I9]\n");
-  }
-  for (int family = 0; family < 70000; family += 3) {
-    lines.push_back("[F" + std::to_string(family) + "I]\r\n");
-    lines.push_back("[F" + std::to_string(family + 1) + "I2");
-    lines.push_back("Key=[F" + std::to_string(family) + "I1]\n");
-    lines.push_back("[General]\n");
-    lines.push_back("[\nI5]\n");
-  }
-  testing::memory_console plain_console;
-  testing::memory_console expecting_console;
-  header_renumberer plain(plain_console);
-  header_renumberer expecting(expecting_console);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string from_plain(plain.renumber_piece(lines[i]));
-    if (i + 1 < lines.size()) expecting.expect(lines[i + 1]);
-    expecting.expect(lines[(i * 7919) % lines.size()]);  // and a line that does not come next
-    ASSERT_EQ(expecting.renumber_piece(lines[i]), from_plain) << "line " << i;
-  }
-  EXPECT_EQ(expecting_console.str(), plain_console.str());
-  EXPECT_EQ(expecting.unnumbered_count(), plain.unnumbered_count());
 }
 
 TEST(header_renumberer, long_prefixes_are_told_apart_by_their_whole_text) {
   testing::memory_console console;
   header_renumberer renumberer(console);
   const std::string common(40, 'p');
-  EXPECT_EQ(renumberer.renumber_piece("[" + common + "aI]\n"), "[" + common + "aI1]\n");
-  EXPECT_EQ(renumberer.renumber_piece("[" + common + "bI]\n"), "[" + common + "bI1]\n");
-  EXPECT_EQ(renumberer.renumber_piece("[" + common + "aI]\n"), "[" + common + "aI2]\n");
+  EXPECT_EQ(renumber_line(renumberer, "[" + common + "aI]\n"), "[" + common + "aI1]\n");
+  EXPECT_EQ(renumber_line(renumberer, "[" + common + "bI]\n"), "[" + common + "bI1]\n");
+  EXPECT_EQ(renumber_line(renumberer, "[" + common + "aI]\n"), "[" + common + "aI2]\n");
 }
 
 }  // namespace

@@ -349,7 +349,7 @@ TEST(renumber_process, running_out_of_memory_on_a_long_header_names_both_outputs
   write_file(f.work / menu_name, menu);
   menu = std::string();
   const child_result r = run_tool(f.work, f.logs, [] {
-    const rlimit limit{300 * 1000 * 1000, 300 * 1000 * 1000};
+    const rlimit limit{150 * 1000 * 1000, 150 * 1000 * 1000};
     setrlimit(RLIMIT_AS, &limit);
   });
   EXPECT_TRUE(r.exited) << "killed by signal " << r.status;

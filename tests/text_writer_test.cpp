@@ -18,17 +18,20 @@ using namespace std::string_literals;
 using testing::memory_sink;
 using testing::stored;
 
-TEST(text_writer, stores_each_lf_as_a_line_end_and_nothing_else_changes) {
-  const std::string text = "a\nb\r\n\rc\0\x1a\xff\n\nend"s;
+TEST(text_writer, writes_bytes_as_they_are_and_each_line_end_in_its_stored_form) {
+  const std::string text = "a\rb\0\x1a\xff"s;
   for (const std::size_t buffer :
        {std::size_t{1}, std::size_t{2}, std::size_t{7}, text_writer::default_buffer_size}) {
     SCOPED_TRACE("buffer " + std::to_string(buffer));
     memory_sink sink;
     text_writer writer(sink, buffer);
-    writer.write_text(text.substr(0, 5));
-    writer.write_text(text.substr(5));
+    writer.write(text.substr(0, 3));
+    writer.write(text.substr(3));
+    writer.end_line();
+    writer.end_line();
+    writer.write("end");
     ASSERT_TRUE(writer.flush());
-    EXPECT_EQ(sink.bytes, stored(text));
+    EXPECT_EQ(sink.bytes, stored(text + "\n\nend"));
   }
 }
 
@@ -61,7 +64,7 @@ TEST_P(stored_lines_test, stores_every_line_end_in_its_stored_form_for_every_buf
     SCOPED_TRACE("buffer " + std::to_string(buffer));
     memory_sink sink;
     text_writer writer(sink, buffer);
-    writer.write_stored_lines(c.lines);
+    writer.write_stored(c.lines);
     ASSERT_TRUE(writer.flush());
     EXPECT_EQ(sink.bytes, stored(c.as_read));
   }
@@ -92,12 +95,12 @@ TEST(text_writer, bulk_copy_of_stored_lines_agrees_with_a_plain_conversion) {
                                      text_writer::default_buffer_size}) {
       memory_sink sink;
       text_writer writer(sink, buffer);
-      writer.write_text("ab");  // the buffer is not empty at the start
+      writer.write("ab");  // the buffer is not empty at the start
       // The text in two runs, split at a line end, as the pass hands them over.
       const std::size_t split = lines.find('\n', lines.size() / 2);
       const std::size_t first = split == std::string::npos ? lines.size() : split + 1;
-      writer.write_stored_lines(std::string_view(lines).substr(0, first));
-      writer.write_stored_lines(std::string_view(lines).substr(first));
+      writer.write_stored(std::string_view(lines).substr(0, first));
+      writer.write_stored(std::string_view(lines).substr(first));
       ASSERT_TRUE(writer.flush());
       ASSERT_EQ(sink.bytes, "ab" + expected)
           << "buffer " << buffer << ", lines " << ::testing::PrintToString(lines);
@@ -105,29 +108,27 @@ TEST(text_writer, bulk_copy_of_stored_lines_agrees_with_a_plain_conversion) {
   }
 }
 
-TEST(text_writer, writes_a_line_with_its_last_lf_as_a_line_end) {
+TEST(text_writer, writes_a_rebuilt_header_from_its_parts) {
   for (const std::size_t buffer :
        {std::size_t{1}, std::size_t{4}, text_writer::default_buffer_size}) {
     SCOPED_TRACE("buffer " + std::to_string(buffer));
     memory_sink sink;
     text_writer writer(sink, buffer);
-    writer.write_line("Original value ");
-    writer.write_line("[AI5] tail\r\n");  // a lone CR before the LF is an ordinary byte
-    writer.write_line("");
-    writer.write_line("\n");
-    writer.write_line("[AI1]");
+    writer.write_piece({true, "[A", "I1]", " tail\r", true});  // a lone CR is an ordinary byte
+    writer.write_piece({true, "[B", "I22]", "", false});
     ASSERT_TRUE(writer.flush());
-    EXPECT_EQ(sink.bytes, stored("Original value [AI5] tail\r\n\n[AI1]"));
+    EXPECT_EQ(sink.bytes, stored("[AI1] tail\r\n[BI22]"));
   }
 }
 
 TEST(text_writer, writes_in_order_through_a_small_buffer) {
   memory_sink sink;
   text_writer writer(sink, 4);
-  writer.write_stored_lines("ab\r\n");
-  writer.write_text("0123456789\n");  // larger than the buffer
-  writer.write_stored_lines("");
-  writer.write_text("x");
+  writer.write_stored("ab\r\n");
+  writer.write("0123456789");  // larger than the buffer
+  writer.end_line();
+  writer.write_stored("");
+  writer.write("x");
   ASSERT_TRUE(writer.flush());
   EXPECT_EQ(sink.bytes, stored("ab\n0123456789\nx"));
 }
@@ -142,11 +143,11 @@ TEST(text_writer, adds_nothing_of_its_own) {
 TEST(text_writer, a_failed_write_sticks_and_drops_what_follows) {
   memory_sink sink(stored("abc\n").size() + 1);
   text_writer writer(sink, 4);
-  writer.write_text("abc\n");
+  writer.write_stored("abc\n");
   EXPECT_TRUE(writer.ok());
-  writer.write_text("defg\n");
+  writer.write_stored("defg\n");
   EXPECT_FALSE(writer.ok());
-  writer.write_text("h");
+  writer.write("h");
   EXPECT_FALSE(writer.flush());
   EXPECT_EQ(sink.bytes, stored("abc\n"));
 }
@@ -159,9 +160,9 @@ TEST(text_writer, a_flush_that_fails_once_fails_the_writer_for_good) {
     memory_sink sink;
     sink.writes_to_refuse = 1;
     text_writer writer(sink, 8);
-    writer.write_text("first");
-    writer.write_text(std::string(next_size, 'x'));  // does not fit: the buffer is flushed first
-    writer.write_text("last\n");
+    writer.write("first");
+    writer.write(std::string(next_size, 'x'));  // does not fit: the buffer is flushed first
+    writer.write_stored("last\n");
     EXPECT_FALSE(writer.ok());
     EXPECT_FALSE(writer.flush());
     EXPECT_EQ(sink.bytes.find("first"), std::string::npos);
@@ -171,7 +172,7 @@ TEST(text_writer, a_flush_that_fails_once_fails_the_writer_for_good) {
 TEST(text_writer, a_failure_at_the_last_flush_is_reported) {
   memory_sink sink(2);
   text_writer writer(sink);
-  writer.write_text("abc");
+  writer.write("abc");
   EXPECT_TRUE(writer.ok());
   EXPECT_FALSE(writer.flush());
   EXPECT_FALSE(writer.ok());
