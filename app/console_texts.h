@@ -5,9 +5,6 @@
 // its own, in header_renumberer.h; the change list's words are in change_list.h.)
 #pragma once
 
-#include <cstdint>
-#include <string>
-
 namespace renumber::console_texts {
 
 inline constexpr const char* menu_name = "menu_1024_768.ini";
@@ -38,17 +35,12 @@ inline constexpr const char* renumbered_incomplete =
 inline constexpr const char* changes_incomplete =
     "Changes file menu_1024_768_changes.txt is incomplete.\n";
 
+// The summary after a complete pass: `job_done`, `unnumbered_count_label` with the count of
+// un-numbered groups and a line end, then `changes_named`.
 inline constexpr const char* job_done = "Job done!\n";
 inline constexpr const char* unnumbered_count_label = "No of un-numbered groups = ";
 inline constexpr const char* changes_named =
     "List of changes can be found in file 'menu_1024_768_changes.txt'\n";
-
-// Returns the summary printed after a complete pass that met `unnumbered_count` un-numbered
-// groups.
-inline std::string summary(std::uint64_t unnumbered_count) {
-  return std::string(job_done) + unnumbered_count_label + std::to_string(unnumbered_count) + "\n" +
-         changes_named;
-}
 
 // The last text of every run; it has no line end, so that the wait follows it on its line.
 inline constexpr const char* final_prompt = "Press 'Enter' (Carriage-return) to exit.";

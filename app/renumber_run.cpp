@@ -4,8 +4,10 @@
 #include "renumber_run.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "change_list.h"
@@ -26,10 +28,11 @@ struct pass_outcome {
   std::uint64_t unnumbered_count = 0;
 };
 
-// The pass with its buffers, which live only for it. Memory that runs out, for a long line or for
-// many families, ends it early.
-pass_outcome make_pass(byte_source& menu, byte_sink& renumbered, byte_sink& changes,
-                       text_output& console) {
+// The pass with its buffers, which live only for it: the change list's heading, every line, and
+// each output's last flush. Memory that runs out, for a long line or for many families, ends it
+// early.
+pass_outcome run_pass(byte_source& menu, byte_sink& renumbered, byte_sink& changes,
+                      text_output& console) {
   pass_outcome outcome;
   try {
     text_reader menu_text(menu);
@@ -116,9 +119,9 @@ int refuse_console(const console_files& files, const std::filesystem::path& menu
 
 }  // namespace
 
-int renumber_open_files(byte_source& menu, byte_sink& renumbered, byte_sink& changes,
-                        console_input& input, console_output& console) {
-  pass_outcome outcome = make_pass(menu, renumbered, changes, console);
+int renumber_streams(byte_source& menu, byte_sink& renumbered, byte_sink& changes,
+                     console_input& input, console_output& console) {
+  pass_outcome outcome = run_pass(menu, renumbered, changes, console);
   // All three are closed whatever happened. Every file that failed, and every output that did not
   // get its whole text, is named, in the order they were opened, so that an output the console
   // does not name is complete.
@@ -128,13 +131,15 @@ int renumber_open_files(byte_source& menu, byte_sink& renumbered, byte_sink& cha
   result.renumbered_write_failed = !renumbered.close() || result.renumbered_write_failed;
   result.changes_write_failed = !changes.close() || result.changes_write_failed;
   if (result.complete()) {
-    try {
-      console.write(console_texts::summary(outcome.unnumbered_count));
-      return end_run(true, input, console);
-    } catch (const std::bad_alloc&) {
-      console.write(console_texts::out_of_memory);  // no memory for the summary's text
-      return end_run(false, input, console);
-    }
+    char count[24];
+    const char* const count_end =
+        std::to_chars(std::begin(count), std::end(count), outcome.unnumbered_count).ptr;
+    console.write(console_texts::job_done);
+    console.write(console_texts::unnumbered_count_label);
+    console.write(std::string_view(count, static_cast<std::size_t>(count_end - count)));
+    console.write("\n");
+    console.write(console_texts::changes_named);
+    return end_run(true, input, console);
   }
   if (result.out_of_memory) console.write(console_texts::out_of_memory);
   if (result.read_failed) console.write(console_texts::cannot_read_menu);
@@ -197,7 +202,7 @@ int renumber_run(const std::filesystem::path& folder, console_input& input, cons
                                {&menu.identity(), &renumbered.identity(), &files.console})) {
         failure = console_texts::cannot_open_changes;
       } else {
-        return renumber_open_files(menu_text, renumbered, changes, input, console);
+        return renumber_streams(menu_text, renumbered, changes, input, console);
       }
     }
   } catch (const std::bad_alloc&) {

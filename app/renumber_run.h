@@ -29,7 +29,7 @@ int renumber_run(const std::filesystem::path& folder, console_input& input, cons
 // The run from the point where its three files are open (the banner already shown): the change
 // list's heading, the pass, the closing of `menu`, `renumbered` and `changes` in that order, the
 // failure messages or the summary, and the final prompt and wait. Returns as renumber_run does.
-int renumber_open_files(byte_source& menu, byte_sink& renumbered, byte_sink& changes,
-                        console_input& input, console_output& console);
+int renumber_streams(byte_source& menu, byte_sink& renumbered, byte_sink& changes,
+                     console_input& input, console_output& console);
 
 }  // namespace renumber

@@ -173,7 +173,7 @@ TEST_P(stream_failure_test, is_reported_instead_of_the_summary_with_every_file_c
   changes.close_fails = c.changes_close_fails;
   memory_input input;
   memory_console console;
-  EXPECT_EQ(renumber_open_files(menu_source, renumbered, changes, input, console), 1);
+  EXPECT_EQ(renumber_streams(menu_source, renumbered, changes, input, console), 1);
   EXPECT_EQ(console.str(), c.messages + prompt);
   EXPECT_TRUE(menu_source.closed);
   EXPECT_TRUE(renumbered.closed);
@@ -192,13 +192,13 @@ TEST_P(stream_failure_test, is_reported_instead_of_the_summary_with_every_file_c
 INSTANTIATE_TEST_SUITE_P(cases, stream_failure_test, ::testing::ValuesIn(stream_failure_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(renumber_open_files, a_complete_pass_on_streams_gives_the_summary) {
+TEST(renumber_streams, a_complete_pass_on_streams_gives_the_summary) {
   testing::memory_source menu_source("[General]\n[AI3]\n");
   testing::memory_sink renumbered;
   testing::memory_sink changes;
   memory_input input;
   memory_console console;
-  EXPECT_EQ(renumber_open_files(menu_source, renumbered, changes, input, console), 0);
+  EXPECT_EQ(renumber_streams(menu_source, renumbered, changes, input, console), 0);
   EXPECT_EQ(console.str(), not_an_i_group("[General]\n") + summary(1) + prompt);
   EXPECT_EQ(renumbered.bytes, stored("[General]\n[AI1]\n"));
   EXPECT_TRUE(menu_source.closed && renumbered.closed && changes.closed);
@@ -207,7 +207,7 @@ TEST(renumber_open_files, a_complete_pass_on_streams_gives_the_summary) {
 // The pass stops early, after several blocks have been written: a read fails, or memory runs out.
 // Both outputs have only part of their text, and the console names each of them after the menu
 // file, so that no output the console leaves unnamed is incomplete.
-TEST(renumber_open_files, a_pass_that_stops_early_names_both_outputs_as_incomplete) {
+TEST(renumber_streams, a_pass_that_stops_early_names_both_outputs_as_incomplete) {
   std::string menu;
   std::string whole_renumbered;
   for (int i = 1; static_cast<std::size_t>(menu.size()) < 8 * text_reader::default_block_size;
@@ -232,7 +232,7 @@ TEST(renumber_open_files, a_pass_that_stops_early_names_both_outputs_as_incomple
     testing::memory_sink changes;
     memory_input input;
     memory_console console;
-    EXPECT_EQ(renumber_open_files(menu_source, renumbered, changes, input, console), 1);
+    EXPECT_EQ(renumber_streams(menu_source, renumbered, changes, input, console), 1);
     EXPECT_EQ(console.str(), c.stop_message + renumbered_incomplete + changes_incomplete + prompt);
     EXPECT_TRUE(menu_source.closed && renumbered.closed && changes.closed);
     // What was written is the start of the whole text, and far from all of it.

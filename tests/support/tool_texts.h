@@ -5,6 +5,7 @@
 // written out literally are the golden cases' files.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,7 +19,6 @@ namespace renumber::testing {
 using console_texts::changes_name;
 using console_texts::menu_name;
 using console_texts::renumbered_name;
-using console_texts::summary;
 
 inline const std::string banner = console_texts::banner;
 inline const std::string prompt = console_texts::final_prompt;
@@ -35,6 +35,13 @@ inline const std::string cannot_write_changes = console_texts::cannot_write_chan
 inline const std::string standard_output_is_menu = console_texts::standard_output_is_menu;
 inline const std::string standard_output_is_unknown_file =
     console_texts::standard_output_is_unknown_file;
+
+// Returns the summary printed after a complete pass that met `unnumbered_count` un-numbered
+// groups.
+inline std::string summary(std::uint64_t unnumbered_count) {
+  return std::string(console_texts::job_done) + console_texts::unnumbered_count_label +
+         std::to_string(unnumbered_count) + "\n" + console_texts::changes_named;
+}
 
 // Returns `text`, whose lines end with LF, as an output stores it: each LF as the stored line end.
 inline std::string stored(std::string_view text) {
