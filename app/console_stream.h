@@ -1,9 +1,7 @@
 // The console as the run sees it: text written to it and flushed, and a line waited for on its
 // input. On the real console, all text goes through one buffer, handed to standard output with
-// the system's own write call when it is full and when flushed. The C runtime of MinGW-w64
-// writes a console stream byte by byte, each one a round trip to the console: 1000 warnings
-// (26 KB) took 6.8 to 8.8 s on wine's console through std::cout, and 0.12 to 0.14 s through this
-// buffer.
+// the system's own write call when it is full and when flushed: 1000 warnings on wine's console
+// take 0.13 s, against 7 s through the byte-by-byte console stream of MinGW-w64's C runtime.
 #pragma once
 
 #include <cstddef>

@@ -17,9 +17,7 @@ pass_result renumber_pass(text_reader& menu, header_renumberer& renumberer, text
   while ((status = menu.next_lines(run)) == read_status::lines) {
     const char* const end = run.data() + run.size();
     // One search of the whole run tells whether its lines are all in stored form already, as in
-    // most files: then the lines between headers need no search of their own. Against a search
-    // of each piece, whole runs, 21 paired each: 200 MB with every header renumbered, 0.87 of the
-    // time; the 200 MB menu file, 0.95.
+    // most files: 0.87 of the time of a search of each piece, 200 MB, every header renumbered.
     const bool stored_as_written = find_lone_line_feed(run.data(), end) == end;
     const char* unwritten = run.data();  // bytes from here on are still to be written
     const auto write_lines_up_to = [&](const char* to) {

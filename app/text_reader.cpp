@@ -17,10 +17,8 @@ text_reader::text_reader(byte_source& source, std::size_t block_size)
 }
 
 // Makes room after the pending line. The buffer grows only when one line fills it, and then by
-// half or by a block, whichever is more, so that a line of any length takes few reallocations.
-// It is not grown for more lines: a read fills what the pending line leaves free, which keeps
-// the buffer at one block for ordinary files (two blocks, always, made reading the 200 MB
-// benchmark file a third slower: the kernel's copy into a larger buffer leaves the cache).
+// half or by a block, whichever is more, so that a line of any length takes few reallocations;
+// a buffer of two blocks, always, made reading 200 MB a third slower.
 bool text_reader::make_room() {
   if (end_ < capacity_) return true;
   const std::size_t growth = std::max(capacity_ / 2, block_size_);

@@ -58,8 +58,7 @@ class text_writer {
 
   byte_sink& sink_;
   std::size_t capacity_;
-  // Not filled when made: only the part a run uses is ever touched (a std::vector's zeros cost a
-  // run on a 1 KB menu file 15% of its time, 300 paired runs).
+  // Not filled when made: a std::vector's zeros cost a run on a 1 KB menu file 15% of its time.
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   bool ok_ = true;

@@ -2,18 +2,7 @@
 // the whole entry, a prefix of up to 15 bytes included, so that finding a family usually reads
 // one cache line. The hash is SipHash-1-3 under a random key: names written to collide cannot be
 // made without the key, so the probes stay short whatever the menu file holds.
-//
-// Why a table of its own: whole runs of the tool, medians of 7 alternating rounds on a busy
-// machine; 100 MB files of 1.5 million headers in random family order, every family met; for
-// std::unordered_map<std::string, ...> with this SipHash / with std::hash, and for this table:
-//   1,000 families                      0.23 / 0.24 s  against 0.20 s
-//   100,000 families                    0.68 / 0.66 s  against 0.23 s
-//   1,000,000 families                  1.36 / 1.35 s  against 0.49 s
-//   100,000 families met twice, 4 MB    0.095 / 0.108 s  against 0.057 s
-// At 1,000,000 families nearly every lookup misses the caches. Large pages asked for the slots
-// (MADV_HUGEPAGE) cost time there, in more system time: 1.05 and 1.03 of the time without them
-// (1,000,000 families, 25 and 15 paired runs). Up to 7/8 full measured as fast as up to 3/4 and
-// needs less memory.
+// Against std::unordered_map, 1,000,000 families (100 MB): 0.49 s against 1.36 s.
 #include "group_table.h"
 
 #include <algorithm>
@@ -193,17 +182,6 @@ family_name group_table::keep_name(std::string_view name) {
   std::memcpy(kept.bytes_, &record, sizeof record);
   kept.bytes_[family_name::tag_at] = family_name::stored_apart;
   return kept;
-}
-
-std::size_t group_table::longest_probe() const {
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t longest = 0;
-  for (std::size_t at = 0; at < slots_.size(); ++at) {
-    if (slots_[at].hash == 0) continue;
-    const std::size_t home = static_cast<std::size_t>(slots_[at].hash) & mask;
-    longest = std::max(longest, ((at - home) & mask) + 1);
-  }
-  return longest;
 }
 
 }  // namespace renumber

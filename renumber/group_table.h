@@ -13,10 +13,8 @@
 namespace renumber {
 
 // A family's group prefix as the table keeps it: a short one inside the entry, a longer one in
-// the table's own storage. Reads as a std::string_view. Against a std::string_view into that
-// storage for every prefix, which a lookup must follow to another cache line, whole runs, 21
-// paired each: 100 MB of 1,000,000 families, 0.76 of the time; 1,000 families and the 200 MB
-// menu file, 1.00.
+// the table's own storage. Reads as a std::string_view. Against a view into that storage for
+// every prefix: 0.76 of the time with 1,000,000 families (100 MB).
 class family_name {
  public:
   // Returns the prefix's bytes.
@@ -92,14 +90,8 @@ class group_table {
   // stays valid until the next call of find_or_add.
   group_entry& find_or_add(std::string_view name);
 
-  // Returns the number of families met so far.
-  std::size_t size() const { return size_; }
-
-  // Returns the key this table hashes with.
-  detail::sip_key key() const { return key_; }
-
-  // Returns the most slots that finding any one family looks at: the measure of clustering.
-  std::size_t longest_probe() const;
+  // The tests' look at the slots: the key, how many families, and how long the probes are.
+  friend struct group_table_inspector;
 
  private:
   // A used slot holds its family's hash with `used_bit` set; a free slot holds 0.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -11,6 +13,24 @@
 #include <vector>
 
 namespace renumber {
+
+// What the tests read of a table's slots.
+struct group_table_inspector {
+  static detail::sip_key key(const group_table& table) { return table.key_; }
+  static std::size_t size(const group_table& table) { return table.size_; }
+  // Returns the most slots that finding any one family looks at: the measure of clustering.
+  static std::size_t longest_probe(const group_table& table) {
+    const std::size_t mask = table.slots_.size() - 1;
+    std::size_t longest = 0;
+    for (std::size_t at = 0; at < table.slots_.size(); ++at) {
+      if (table.slots_[at].hash == 0) continue;
+      const std::size_t home = static_cast<std::size_t>(table.slots_[at].hash) & mask;
+      longest = std::max(longest, ((at - home) & mask) + 1);
+    }
+    return longest;
+  }
+};
+
 namespace {
 
 using detail::sip_key;
@@ -94,9 +114,9 @@ TEST(group_table, finds_a_family_by_its_whole_prefix) {
   EXPECT_EQ(table.find_or_add("[Pane").last_number, 0u);
   EXPECT_EQ(table.find_or_add("[Panel2").last_number, 0u);
   EXPECT_EQ(table.find_or_add("[panel").last_number, 0u);
-  EXPECT_EQ(table.size(), 4u);
+  EXPECT_EQ(group_table_inspector::size(table), 4u);
   EXPECT_EQ(table.find_or_add("[Panel").last_number, 4u);
-  EXPECT_EQ(table.size(), 4u);
+  EXPECT_EQ(group_table_inspector::size(table), 4u);
 }
 
 TEST(group_table, keeps_apart_names_that_differ_anywhere) {
@@ -125,13 +145,13 @@ TEST(group_table, keeps_apart_names_that_differ_anywhere) {
   };
   group_table table;
   for (std::size_t i = 0; i < names.size(); ++i) table.find_or_add(names[i]).last_number = i + 1;
-  ASSERT_EQ(table.size(), names.size());
+  ASSERT_EQ(group_table_inspector::size(table), names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
     group_entry& entry = table.find_or_add(names[i]);
     EXPECT_EQ(entry.last_number, i + 1) << "name " << i;
     EXPECT_EQ(std::string_view(entry.name), names[i]) << "name " << i;
   }
-  EXPECT_EQ(table.size(), names.size());
+  EXPECT_EQ(group_table_inspector::size(table), names.size());
 }
 
 TEST(group_table, keeps_its_own_copy_of_a_name) {
@@ -159,20 +179,20 @@ TEST(group_table, keeps_every_number_while_it_grows) {
     ASSERT_EQ(entry.last_number, 0u) << i;
     entry.last_number = i * 3 + 1;
   }
-  ASSERT_EQ(table.size(), families);
+  ASSERT_EQ(group_table_inspector::size(table), families);
   for (std::uint64_t i = 0; i < families; ++i) {
     const group_entry& entry = table.find_or_add(name_of(i));
     ASSERT_EQ(entry.name, name_of(i));
     ASSERT_EQ(entry.last_number, i * 3 + 1);
   }
-  EXPECT_EQ(table.size(), families);
+  EXPECT_EQ(group_table_inspector::size(table), families);
 }
 
 TEST(group_table, draws_a_key_of_its_own) {
   group_table first;
   group_table second;
-  EXPECT_NE(first.key(), second.key());
-  EXPECT_NE(first.key().k0, first.key().k1);
+  EXPECT_NE(group_table_inspector::key(first), group_table_inspector::key(second));
+  EXPECT_NE(group_table_inspector::key(first).k0, group_table_inspector::key(first).k1);
 }
 
 TEST(group_table, gets_random_bytes_from_the_system) {
@@ -265,10 +285,10 @@ TEST(group_table, keeps_probes_short_for_names_written_to_collide) {
   ASSERT_EQ(unkeyed_word_hash(names[0]), unkeyed_word_hash(names.back()));
   group_table table;
   for (const std::string& name : names) table.find_or_add(name);
-  ASSERT_EQ(table.size(), names.size());
+  ASSERT_EQ(group_table_inspector::size(table), names.size());
   // Linear probing under a random hash, here about 3/4 full: the longest probe of 100,000 names
   // is a few hundred slots at most; one cluster of all of them would be 100,000.
-  EXPECT_LT(table.longest_probe(), 1000u);
+  EXPECT_LT(group_table_inspector::longest_probe(table), 1000u);
 }
 
 // `count` names whose SipHash-1-3 under `key` agrees in its low 12 bits, found by trying: in a
@@ -294,19 +314,20 @@ TEST(group_table, keeps_probes_short_for_names_that_collide_under_the_zero_key) 
   // The names a table that hashed with a zero key, whatever key it reported, would pile up.
   const std::vector<std::string> names = names_sharing_a_home_slot(sip_key{0, 0}, clustered_names);
   group_table table;
-  ASSERT_NE(table.key(), (sip_key{0, 0}));
+  ASSERT_NE(group_table_inspector::key(table), (sip_key{0, 0}));
   for (const std::string& name : names) table.find_or_add(name);
-  ASSERT_EQ(table.size(), names.size());
-  EXPECT_LT(table.longest_probe(), 100u);
+  ASSERT_EQ(group_table_inspector::size(table), names.size());
+  EXPECT_LT(group_table_inspector::longest_probe(table), 100u);
 }
 
 TEST(group_table, hashes_with_the_key_it_reports) {
   // Names that collide under the table's own key do pile up: that key is the one it uses.
   group_table table;
-  const std::vector<std::string> names = names_sharing_a_home_slot(table.key(), clustered_names);
+  const std::vector<std::string> names =
+      names_sharing_a_home_slot(group_table_inspector::key(table), clustered_names);
   for (const std::string& name : names) table.find_or_add(name);
-  ASSERT_EQ(table.size(), names.size());
-  EXPECT_GE(table.longest_probe(), clustered_names);
+  ASSERT_EQ(group_table_inspector::size(table), names.size());
+  EXPECT_GE(group_table_inspector::longest_probe(table), clustered_names);
 }
 
 }  // namespace
