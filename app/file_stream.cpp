@@ -10,10 +10,6 @@ bool may_be_same_file(const file_identity& a, const file_identity& b) {
   return a.device == b.device && a.file == b.file;
 }
 
-bool output_file::write(const char* data, std::size_t size) {
-  return write_all(handle_, data, size);
-}
-
 input_file::~input_file() { close(); }
 
 output_file::~output_file() { close(); }

@@ -124,8 +124,9 @@ class output_file final : public byte_sink {
   file_handle handle_{};
   bool open_ = false;
   file_identity identity_;
-  bool is_disk_file_ =
-      false;  // a file stored on a disk, not a device or a pipe: flushed at the close
+  bool is_disk_file_ = false;  // a file on a disk, not a device or a pipe: flushed at the close
+  std::uint64_t written_ = 0;
+  std::uint64_t written_back_ = 0;  // how much of it the system was told to write back
 };
 
 }  // namespace renumber

@@ -122,6 +122,10 @@ bool write_all(file_handle handle, const char* data, std::size_t size) {
   });
 }
 
+bool output_file::write(const char* data, std::size_t size) {
+  return write_all(handle_, data, size);
+}
+
 bool output_file::close() {
   if (!open_) return true;
   open_ = false;

@@ -31,6 +31,17 @@ bool text_reader::make_room() {
   return true;
 }
 
+void text_reader::take_larger_blocks() {
+  block_size_ = large_block_size;
+  if (capacity_ >= large_block_size) return;
+  // Without the memory for it, the smaller block serves as before.
+  char* const grown = static_cast<char*>(std::realloc(buffer_.get(), large_block_size));
+  if (grown == nullptr) return;
+  static_cast<void>(buffer_.release());  // realloc has freed the old block, or grown it in place
+  buffer_.reset(grown);
+  capacity_ = large_block_size;
+}
+
 read_status text_reader::next_lines(std::string_view& run) {
   if (out_of_memory_) return read_status::out_of_memory;
   char* buffer = buffer_.get();
@@ -46,6 +57,9 @@ read_status text_reader::next_lines(std::string_view& run) {
       end_ = 0;
       return read_status::lines;
     }
+    // Larger blocks once the input is large: with the writers' larger buffers, 0.96 of the time
+    // on 200 MB; small files keep the small block, which 1 MiB would slow (1.10 on 2 MB).
+    if (read_ == large_input_size && block_size_ < large_block_size) take_larger_blocks();
     if (!make_room()) {
       out_of_memory_ = true;
       return read_status::out_of_memory;
@@ -58,6 +72,7 @@ read_status text_reader::next_lines(std::string_view& run) {
       input_ended_ = true;
       continue;
     }
+    read_ = std::min(read_ + got.count, large_input_size);
     const char* const fresh = buffer + end_;
     const char* fresh_end = fresh + got.count;
     if (const char* const end_byte = find_byte(fresh, fresh_end, stored_text::end_of_input);

@@ -22,6 +22,9 @@ enum class read_status { lines, end, failed, out_of_memory };
 class text_reader {
  public:
   static constexpr std::size_t default_block_size = std::size_t{1} << 18;
+  // The block size once this much has been read: the input is large.
+  static constexpr std::size_t large_block_size = std::size_t{1} << 20;
+  static constexpr std::size_t large_input_size = std::size_t{32} << 20;
 
   // Reads from `source` in blocks of `block_size` bytes (more only for a longer line).
   explicit text_reader(byte_source& source, std::size_t block_size = default_block_size);
@@ -37,6 +40,7 @@ class text_reader {
 
  private:
   bool make_room();
+  void take_larger_blocks();
 
   struct free_memory {
     void operator()(char* memory) const { std::free(memory); }
@@ -49,6 +53,7 @@ class text_reader {
   std::size_t capacity_;
   std::size_t pending_begin_ = 0;  // a line begun but not yet ended lies in [pending_begin_, end_)
   std::size_t end_ = 0;
+  std::size_t read_ = 0;  // bytes read so far, up to large_input_size
   bool input_ended_ = false;
   bool out_of_memory_ = false;
 };

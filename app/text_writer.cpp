@@ -2,7 +2,9 @@
 // CR LF is kept as it is, which the outputs' line end, CR LF, allows.
 #include "text_writer.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "line_scan.h"
 #include "stored_text.h"
@@ -127,7 +129,16 @@ void text_writer::write_stored(std::string_view lines) {
 
 bool text_writer::flush() {
   if (ok_ && used_ > 0) ok_ = sink_.write(buffer_.get(), used_);
+  flushed_ = std::min(flushed_ + used_, large_output_size);
   used_ = 0;
+  // A larger buffer once the output is large, as the reader's blocks (text_reader.cpp). Without
+  // the memory for it, the smaller buffer serves as before.
+  if (flushed_ == large_output_size && capacity_ < large_buffer_size) {
+    if (char* const larger = new (std::nothrow) char[large_buffer_size]) {
+      buffer_.reset(larger);
+      capacity_ = large_buffer_size;
+    }
+  }
   return ok_;
 }
 

@@ -15,6 +15,9 @@ namespace renumber {
 class text_writer {
  public:
   static constexpr std::size_t default_buffer_size = std::size_t{1} << 18;
+  // The buffer's size once this much has been written: the output is large.
+  static constexpr std::size_t large_buffer_size = std::size_t{1} << 20;
+  static constexpr std::size_t large_output_size = std::size_t{32} << 20;
 
   // Writes to `sink` through a buffer of `buffer_size` bytes.
   explicit text_writer(byte_sink& sink, std::size_t buffer_size = default_buffer_size);
@@ -61,6 +64,7 @@ class text_writer {
   // Not filled when made: a std::vector's zeros cost a run on a 1 KB menu file 15% of its time.
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
+  std::size_t flushed_ = 0;  // bytes handed to the sink so far, up to large_output_size
   bool ok_ = true;
 };
 

@@ -101,6 +101,30 @@ TEST(text_reader, reads_nothing_after_the_end_byte) {
   EXPECT_EQ(status, read_status::end);
 }
 
+// A large input is read in larger blocks once it is known to be large: every byte still comes in
+// whole lines, in order, whatever the reads yield.
+TEST(text_reader, a_large_input_is_read_whole_in_larger_blocks) {
+  std::string stored;
+  for (int i = 0; stored.size() < text_reader::large_input_size + 3 * text_reader::large_block_size;
+       ++i) {
+    stored += std::string(static_cast<std::size_t>(i % 300), 'x') + (i % 2 ? "\r\n" : "\n");
+  }
+  stored += "last";
+  for (const std::size_t chunk : {std::size_t{100000}, memory_source::never}) {
+    SCOPED_TRACE("reads of at most " + std::to_string(chunk) + " bytes");
+    memory_source source(stored, chunk);
+    text_reader reader(source);
+    std::string read;
+    std::string_view run;
+    while (reader.next_lines(run) == read_status::lines) {
+      ASSERT_TRUE(run.back() == '\n' || read.size() + run.size() == stored.size());
+      read += run;
+    }
+    EXPECT_TRUE(read == stored) << read.size() << " bytes of " << stored.size();
+    EXPECT_GE(reader.buffer_size(), text_reader::large_block_size);
+  }
+}
+
 TEST(text_reader, buffer_is_bounded_by_the_longest_line_not_the_file) {
   struct bound_case {
     const char* name;

@@ -133,6 +133,31 @@ TEST(text_writer, writes_in_order_through_a_small_buffer) {
   EXPECT_EQ(sink.bytes, stored("ab\n0123456789\nx"));
 }
 
+// A large output is written through a larger buffer once it is known to be large: every byte
+// still arrives once, in order, however it is written.
+TEST(text_writer, a_large_output_is_written_whole_through_a_larger_buffer) {
+  memory_sink sink;
+  text_writer writer(sink);
+  std::string expected;
+  for (int i = 0;
+       expected.size() < text_writer::large_output_size + 3 * text_writer::large_buffer_size; ++i) {
+    const std::string line(static_cast<std::size_t>(i % 500), static_cast<char>('a' + i % 26));
+    if (i % 3 == 0) {
+      writer.write_stored(line + "\n" + line + "\r\n");
+    } else {
+      writer.write(line);
+      writer.end_line();
+      writer.write(line);
+      writer.end_line();
+    }
+    expected += stored(line + "\n" + line + "\n");
+  }
+  writer.write(std::string(3 * text_writer::large_buffer_size, 'z'));  // larger than the buffer
+  expected += std::string(3 * text_writer::large_buffer_size, 'z');
+  ASSERT_TRUE(writer.flush());
+  EXPECT_TRUE(sink.bytes == expected) << sink.bytes.size() << " bytes of " << expected.size();
+}
+
 TEST(text_writer, adds_nothing_of_its_own) {
   memory_sink sink;
   text_writer writer(sink);
