@@ -2,10 +2,11 @@
 // checking what must hold for every menu file:
 //   - the renumbered file has as many lines as the menu file (up to a 0x1A byte);
 //   - every line that does not begin with "[" comes through unchanged but for its line end,
-//     and every line end is stored in the outputs' form (CR LF);
+//     and every line end is stored in the outputs' form (stored_text::line_end), with no 0x1A;
 //   - within each family the headers are numbered 1, 2, 3 and on;
 //   - the change list holds one record for each changed line, in order, old line and new;
-//   - renumbering the renumbered file again changes nothing;
+//   - renumbering the renumbered file again changes nothing but what reading it changes (with
+//     CR LF line ends, nothing at all);
 //   - the count of un-numbered groups is that of the lines "[..." without an "I".
 // Any broken property aborts, which libFuzzer reports as a crash.
 #include <cstdint>
@@ -76,6 +77,26 @@ std::vector<std::string> lines_as_read(std::string_view text) {
   return lines;
 }
 
+// The lines of an output: split after each stored line end, which becomes an LF. Each line keeps
+// its LF, if it has one.
+std::vector<std::string> lines_as_written(std::string_view text) {
+  const std::string_view line_end = renumber::stored_text::line_end;
+  std::vector<std::string> lines;
+  for (std::size_t end = text.find(line_end); end != std::string_view::npos;
+       end = text.find(line_end)) {
+    lines.push_back(std::string(text.substr(0, end)) + '\n');
+    text.remove_prefix(end + line_end.size());
+  }
+  if (!text.empty()) lines.emplace_back(text);
+  return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line;
+  return text;
+}
+
 std::string without_line_end(const std::string& line) {
   return !line.empty() && line.back() == '\n' ? line.substr(0, line.size() - 1) : line;
 }
@@ -83,7 +104,7 @@ std::string without_line_end(const std::string& line) {
 void check_properties(std::string_view menu, std::size_t block, std::size_t chunk) {
   const pass_output out = run_pass(menu, block, chunk);
   const std::vector<std::string> input = lines_as_read(menu);
-  const std::vector<std::string> output = lines_as_read(out.renumbered);
+  const std::vector<std::string> output = lines_as_written(out.renumbered);
   check(output.size() == input.size(), "as many lines out as in");
 
   std::string expected_changes;
@@ -110,12 +131,14 @@ void check_properties(std::string_view menu, std::size_t block, std::size_t chun
   }
   check(out.changes == stored(expected_changes), "one record per changed line, in order");
   check(out.unnumbered == unnumbered, "un-numbered groups are counted");
-  std::string joined;
-  for (const std::string& line : output) joined += line;
-  check(out.renumbered == stored(joined), "every line end is in its stored form, no 0x1A");
+  check(out.renumbered == stored(joined(output)), "every line end is in its stored form");
+  check(out.renumbered.find(renumber::stored_text::end_of_input) == std::string::npos, "no 0x1A");
 
+  // Read back, a line whose text ends in CR before a line end other than CR LF loses that CR, as
+  // any such line of a menu file does: only that may change.
+  const std::string as_read_back = stored(joined(lines_as_read(out.renumbered)));
   const pass_output again = run_pass(out.renumbered, block, chunk);
-  check(again.renumbered == out.renumbered, "renumbering twice changes nothing");
+  check(again.renumbered == as_read_back, "renumbering twice changes nothing");
   check(again.changes.empty(), "renumbering twice records no change");
 }
 

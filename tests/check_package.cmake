@@ -3,8 +3,9 @@
 # - the output folder holds PACKAGE and SHA256SUMS and nothing else, and SHA256SUMS is one line,
 #   PACKAGE's true SHA-256 and its name, as `sha256sum -c` reads it;
 # - PACKAGE holds renumber.exe, README.txt, RELEASE_NOTES.txt and LICENSE.txt, in that order, and
-#   nothing else; LICENSE.txt is SOURCE_DIR's LICENSE, and RELEASE_NOTES.txt begins with VERSION
-#   and the release date that CHANGELOG.md gives it;
+#   nothing else; LICENSE.txt is SOURCE_DIR's LICENSE, and RELEASE_NOTES.txt's newest version,
+#   below an "Unreleased" section if there is one, is VERSION, with the release date that
+#   CHANGELOG.md gives it (check_release_notes.cmake);
 # - the texts have CR LF line ends only, lines of at most 78 columns, each title underline (a line
 #   of "=" or "-") as long as the title above it, and no Markdown quotes;
 # - renumber.exe is stripped, has no time stamp in its PE header and no build folder path
@@ -52,16 +53,14 @@ if(NOT packaged_licence STREQUAL licence)
   message(SEND_ERROR "LICENSE.txt in ${PACKAGE} is not the repository's LICENSE")
 endif()
 
-# The release notes begin with this version, dated as CHANGELOG.md dates it (the zip's date).
-string(REPLACE "." "\\." version_pattern "${VERSION}")
-file(STRINGS "${SOURCE_DIR}/CHANGELOG.md" changelog_heading REGEX "^## ${version_pattern} - ")
-string(REGEX REPLACE "^## [^ ]+ - " "" release_date "${changelog_heading}")
-file(STRINGS "${WORK_DIR}/RELEASE_NOTES.txt" first_version REGEX "^[0-9]+\\.[0-9]+\\.[0-9]+, "
-  LIMIT_COUNT 1)
-if(NOT first_version STREQUAL "${VERSION}, released ${release_date}")
-  message(SEND_ERROR "RELEASE_NOTES.txt begins with \"${first_version}\", not with "
-    "\"${VERSION}, released ${release_date}\"")
-endif()
+# The release notes' newest version, below what is not released yet, is this one, dated as
+# CHANGELOG.md dates it (the zip's date).
+include("${CMAKE_CURRENT_LIST_DIR}/check_release_notes.cmake")
+renumber_release_notes_errors("${WORK_DIR}/RELEASE_NOTES.txt" "${SOURCE_DIR}/CHANGELOG.md"
+  "${VERSION}" release_notes_errors)
+foreach(release_notes_error IN LISTS release_notes_errors)
+  message(SEND_ERROR "${release_notes_error}")
+endforeach()
 file(STRINGS "${WORK_DIR}/README.txt" checksum_command REGEX "certutil -hashfile ${PACKAGE} SHA256")
 if(NOT checksum_command)
   message(SEND_ERROR "README.txt does not say \"certutil -hashfile ${PACKAGE} SHA256\"")

@@ -103,15 +103,20 @@ TEST(renumber_pass, looking_ahead_in_a_large_table_leaves_every_count_as_it_is) 
   // for a large table, then runs of "[AI]", "[AI]", "[B<k>I]", each adding one family, past the
   // table's next growth: a look-ahead that counted a family, or that added "[B<k>" while a
   // reference to the entry of "[A" was held, would lose or add a count when the table grows.
+  // The menu file's lines end with CR LF; the renumbered text is built with LF, as the tool holds
+  // it, and stored() gives its bytes.
   std::string menu;
-  for (int family = 0; family < 30000; ++family) menu += "[F" + std::to_string(family) + "I1]\r\n";
-  std::string renumbered = menu;
+  std::string renumbered;
+  for (int family = 0; family < 30000; ++family) {
+    menu += "[F" + std::to_string(family) + "I1]\r\n";
+    renumbered += "[F" + std::to_string(family) + "I1]\n";
+  }
   int a_number = 0;
   for (int k = 0; k < 30000; ++k) {
     const std::string b_family = "[B" + std::to_string(k) + "I";
     menu += "[AI]\r\n[AI]\r\n" + b_family + "]\r\n";
-    renumbered += "[AI" + std::to_string(++a_number) + "]\r\n";
-    renumbered += "[AI" + std::to_string(++a_number) + "]\r\n" + b_family + "1]\r\n";
+    renumbered += "[AI" + std::to_string(++a_number) + "]\n";
+    renumbered += "[AI" + std::to_string(++a_number) + "]\n" + b_family + "1]\n";
   }
   memory_source source(menu);
   text_reader menu_text(source);
@@ -121,7 +126,7 @@ TEST(renumber_pass, looking_ahead_in_a_large_table_leaves_every_count_as_it_is) 
   header_renumberer renumberer(console);
   EXPECT_TRUE(renumber_pass(menu_text, renumberer, renumbered_text, changes).complete());
   ASSERT_TRUE(renumbered_text.flush());
-  EXPECT_TRUE(same_bytes(renumbered_sink.bytes, renumbered));
+  EXPECT_TRUE(same_bytes(renumbered_sink.bytes, stored(renumbered)));
 }
 
 struct failure_case {
