@@ -99,18 +99,27 @@ class read_ahead_source final : public byte_source {
   std::size_t given_ = 0;
 };
 
-// Returns false if the console keeps its bytes and may be the menu file that `menu_path` names
-// (or cannot be told apart from any file): then nothing may be written to it.
-bool may_be_written(const file_identity& console, const std::filesystem::path& menu_path) {
-  if (!console.keeps_its_bytes) return true;
-  return console.is_known && !may_be_same_file(console, identify_path(menu_path));
+// What a console (standard output or error) may receive, judged against the menu file.
+enum class console_verdict { may_be_written, is_the_menu, cannot_be_told_apart };
+
+// Judges `console` against the menu file that `menu_path` names: one that keeps its bytes may be
+// that file under another name, or may not be told apart from it; then nothing may be written to
+// it.
+console_verdict judge(const file_identity& console, const std::filesystem::path& menu_path) {
+  if (!console.keeps_its_bytes) return console_verdict::may_be_written;
+  const file_identity menu = identify_path(menu_path);
+  if (!console.is_known || !menu.is_known) return console_verdict::cannot_be_told_apart;
+  return may_be_same_file(console, menu) ? console_verdict::is_the_menu
+                                         : console_verdict::may_be_written;
 }
 
-// Writes the refusal of a console that may be the menu file to standard error, unless that may
-// be the menu file too; returns the exit status.
-int refuse_console(const console_files& files, const std::filesystem::path& menu_path) {
-  if (files.errors_text != nullptr && may_be_written(files.errors, menu_path)) {
-    show(*files.errors_text, files.console.is_known
+// Writes the refusal of a console that may be the menu file, `verdict`, to standard error, unless
+// that may be the menu file too; returns the exit status.
+int refuse_console(console_verdict verdict, const console_files& files,
+                   const std::filesystem::path& menu_path) {
+  if (files.errors_text != nullptr &&
+      judge(files.errors, menu_path) == console_verdict::may_be_written) {
+    show(*files.errors_text, verdict == console_verdict::is_the_menu
                                  ? console_texts::standard_output_is_menu
                                  : console_texts::standard_output_is_unknown_file);
   }
@@ -173,8 +182,10 @@ int renumber_run(const std::filesystem::path& folder, console_input& input, cons
     const std::filesystem::path menu_path = folder / console_texts::menu_name;
     const std::filesystem::path renumbered_path = folder / console_texts::renumbered_name;
     const std::filesystem::path changes_path = folder / console_texts::changes_name;
-    if (!console_admitted && !may_be_written(files.console, menu_path)) {
-      return refuse_console(files, menu_path);
+    if (!console_admitted) {
+      const console_verdict verdict = judge(files.console, menu_path);
+      if (verdict != console_verdict::may_be_written)
+        return refuse_console(verdict, files, menu_path);
     }
     console_admitted = true;
     // Shown at once, before an open that may wait (for a lease to be let go).
@@ -185,7 +196,7 @@ int renumber_run(const std::filesystem::path& folder, console_input& input, cons
     } else if (may_be_same_file(menu.identity(), files.console)) {
       // A name swapped in since the console was judged: the banner went to the console's own
       // file, and nothing else does.
-      return refuse_console(files, menu_path);
+      return refuse_console(console_verdict::is_the_menu, files, menu_path);
     } else {
       // A UTF-16 file is refused, and a failed first read reported, before an output is emptied.
       read_ahead_source menu_text(menu);

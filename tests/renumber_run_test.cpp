@@ -397,6 +397,24 @@ TEST(renumber_run, a_console_that_cannot_be_told_apart_from_the_files_gets_nothi
   }
 }
 
+#ifndef _WIN32
+// A console that is a file, and a menu file name that leads nowhere it can be told (a link to
+// itself): the console may be the menu file, so it gets nothing, and the refusal says why.
+TEST(renumber_run, a_console_file_and_a_menu_name_that_cannot_be_followed_is_refused) {
+  temp_folder folder;
+  fs::create_symlink(menu_name, folder / menu_name);
+  write_file(folder / "report.txt", "");
+  memory_input input;
+  memory_console console;
+  memory_console errors;
+  const console_files files{identity_of_file(folder / "report.txt"), no_file, &errors};
+  EXPECT_EQ(renumber_run(folder.path(), input, console, files), 1);
+  EXPECT_EQ(console.str(), "");
+  EXPECT_EQ(errors.str(), standard_output_is_unknown_file);
+  EXPECT_FALSE(fs::exists(folder / renumbered_name));
+}
+#endif
+
 // A console that is a file other than the three gets the whole report.
 TEST(renumber_run, a_console_that_is_another_file_gets_the_whole_report) {
   temp_folder folder;
