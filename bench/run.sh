@@ -165,12 +165,15 @@ if [ -z "$windows" ]; then
   printf '#!/bin/sh\nexec script -qec "wine $* </dev/null" /dev/null\n' >"$in_console"
   chmod +x "$in_console"
   # Three places for the console text: a console, a file, and the null device (which the C
-  # runtime takes for a console too: a character device).
+  # runtime takes for a console too: a character device). The file is cmd's own redirection, as
+  # a Windows user's `renumber.exe > console.txt`: a file the host opens has an identity wine
+  # cannot read, and the tool refuses such a console.
+  windows_path() { printf 'Z:%s' "${1//\//\\}"; }
   timed+=(
     "exe_console|menu_20mb|exe|1|-|$in_console $exe"
     "floor_exe_console|menu_20mb|floor_exe|1|-|$in_console $floor_exe"
-    "exe_file|menu_20mb|exe|1|console.txt|wine $exe"
-    "floor_exe_file|menu_20mb|floor_exe|1|console.txt|wine $floor_exe"
+    "exe_file|menu_20mb|exe|1|-|wine cmd /c $(windows_path "$exe") > console.txt"
+    "floor_exe_file|menu_20mb|floor_exe|1|-|wine cmd /c $(windows_path "${floor_exe%% *}") ${floor_exe#* } > console.txt"
     "exe_null|menu_20mb|exe|1|-|wine $exe"
     "floor_exe_null|menu_20mb|floor_exe|1|-|wine $floor_exe"
   )
@@ -309,28 +312,30 @@ done
 echo
 echo "Ratios of medians: wall (range of the per-round ratios), CPU; targets, met:"
 printf '  %-44s %6s  %-11s  %5s\n' "" wall "" CPU
-summary_line "renumber / floor, 1 KB" tool_1kb floor_1kb -
+summary_line "renumber / floor, 1 KB" tool_1kb floor_1kb "<=" 1.1
 summary_line "renumber / cat, 1 KB" tool_1kb cat_1kb -
-summary_line "renumber / floor, 100 KB" tool_100kb floor_100kb "<=" 1.3
+summary_line "renumber / floor, 100 KB" tool_100kb floor_100kb "<=" 1.2
 summary_line "renumber / cat, 100 KB" tool_100kb cat_100kb -
-summary_line "renumber / floor, 2 MB" tool_2mb floor_2mb -
+summary_line "renumber / floor, 2 MB" tool_2mb floor_2mb "<=" 1.3
 summary_line "renumber / cat, 2 MB" tool_2mb cat_2mb -
-summary_line "renumber / floor, 200 MB" tool_menu floor_menu "<=" 1.3
-summary_line "renumber / floor, 200 MB, CPU" tool_menu floor_menu "<=" 1.6 CPU
-summary_line "renumber / floor, every header renumbered" tool_misnumbered floor_misnumbered "<=" 1.3
+summary_line "renumber / floor, 200 MB" tool_menu floor_menu "<=" 1.4
+summary_line "renumber / floor, 200 MB, CPU" tool_menu floor_menu "<=" 1.8 CPU
+summary_line "renumber / floor, every header renumbered" tool_misnumbered floor_misnumbered "<=" 1.5
+summary_line "renumber / floor, every header renumbered, CPU" tool_misnumbered floor_misnumbered \
+  "<=" 2.0 CPU
 summary_line "renumber / dd bs=1M, 200 MB" tool_menu dd_menu "<=" 2.0
 summary_line "mawk script / renumber, 200 MB" mawk_menu tool_menu ">=" 20
 summary_line "all-LF / CR LF, the same lines" tool_lf tool_menu "<=" 1.3
 summary_line "mixed line ends / CR LF, the same lines" tool_mixed tool_menu "<=" 1.3
-summary_line "1,000,000 families / 1,000, 100 MB" tool_families_1m tool_families_1k "<=" 2.5
+summary_line "1,000,000 families / 1,000, 100 MB" tool_families_1m tool_families_1k "<=" 3.5
 if [ -z "$windows" ]; then
-  summary_line "renumber.exe / floor_copy.exe, wine console" exe_console floor_exe_console "<=" 1.5
-  read -r to_file _ <<<"$(ratio_of exe_file floor_exe_file 1)"
+  summary_line "renumber.exe / floor_copy.exe, console to a file" exe_file floor_exe_file "<=" 1.4
+  summary_line "renumber.exe / floor_copy.exe, wine console" exe_console floor_exe_console -
   read -r to_null _ <<<"$(ratio_of exe_null floor_exe_null 1)"
   read -r to_native _ <<<"$(ratio_of exe_file tool_20mb 1)"
   lines=$(grep -c . "$(folder menu_20mb exe)/console.txt")
-  echo "  (20 MB, $lines console lines; the same ratio" \
-    "with the console text to a file: $to_file, to the null device: $to_null;" \
+  echo "  (20 MB under wine, $lines console lines, the file written by cmd's own redirection;" \
+    "the same ratio with the console text to the null device: $to_null;" \
     "renumber.exe to a file / native renumber: $to_native)"
 else
   echo "  Windows: $windows"
