@@ -2,12 +2,9 @@
 // has SSE2 (every x86-64 build does); RENUMBER_HAVE_SSE2 says whether it has.
 #pragma once
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#ifdef __SSE2__
 #define RENUMBER_HAVE_SSE2 1
 #include <emmintrin.h>
-#if defined(_MSC_VER) && !defined(__clang__)
-#include <intrin.h>
-#endif
 
 namespace renumber::vector_bytes {
 
@@ -29,13 +26,7 @@ inline unsigned mask_of(__m128i matches) {
 
 // Returns the index of the lowest set bit of `mask`, which is not 0.
 inline unsigned lowest_bit_index(unsigned mask) {
-#if defined(_MSC_VER) && !defined(__clang__)
-  unsigned long index;
-  _BitScanForward(&index, mask);
-  return static_cast<unsigned>(index);
-#else
   return static_cast<unsigned>(__builtin_ctz(mask));
-#endif
 }
 
 }  // namespace renumber::vector_bytes

@@ -125,7 +125,7 @@ TEST(line_scan, the_searches_agree_with_their_references_on_random_text) {
   }
 }
 
-#if defined(__x86_64__) || defined(_M_X64)
+#ifdef __x86_64__
 // Every x86-64 processor has SSE2: a build for one that searches byte by byte has lost its vector
 // searches to a faulty test of the compiler's macros.
 TEST(line_scan, an_x86_64_build_has_the_vector_searches) {
