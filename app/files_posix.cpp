@@ -176,6 +176,11 @@ file_handle standard_error() { return STDERR_FILENO; }
 
 std::string_view platform_console_line_end() { return "\n"; }
 
+// A POSIX terminal is given bytes, which it reads in its own character set.
+std::unique_ptr<character_console> open_character_console(file_handle, std::string_view) {
+  return nullptr;
+}
+
 void standard_input::wait_for_line() {
   // One byte a read, so that nothing after the line is taken from whoever shares the input.
   for (;;) {
