@@ -169,7 +169,8 @@ file_identity identify_handle(file_handle handle) {
 
 file_identity identify_path(const std::filesystem::path& path) {
   // No access rights asked: that needs neither the right to read the file nor its holder's
-  // sharing. Backup semantics open a folder too.
+  // sharing. Wine allows it too: a file another program holds with no sharing at all opens so,
+  // and its volume and index can be read. Backup semantics open a folder too.
   const HANDLE handle =
       CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);

@@ -2,7 +2,8 @@
 // program holds one of the files open with a chosen share mode, as another program would, and
 // checks the console text, the exit status and the files left behind. Also a run in a folder
 // whose name is not ASCII, outputs that are hard links to the menu file or to each other, and
-// runs whose console (standard output) is one of the three files.
+// runs whose console (standard output) is one of the three files, one of them through cmd's own
+// redirection.
 // Prints each failure, the expected text beside the actual one, and exits 1 if there was any.
 #include <filesystem>
 #include <fstream>
@@ -76,12 +77,12 @@ void expect_file(const fs::path& path, const std::string& contents, const std::s
   expect_text(read_file(path), contents, what + ": the file holds");
 }
 
-// Holds `path` open, as another program would, until destroyed.
+// Holds `path` open with `access`, as another program would, until destroyed.
 class holder {
  public:
-  holder(const fs::path& path, DWORD share_mode)
-      : handle_(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, share_mode, nullptr,
-                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  holder(const fs::path& path, DWORD share_mode, DWORD access)
+      : handle_(CreateFileW(path.c_str(), access, share_mode, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr)) {}
   ~holder() {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
   }
@@ -107,23 +108,33 @@ HANDLE inheritable(const fs::path& path, DWORD access, DWORD disposition) {
 
 // Where a run's console (standard output) goes: a file beside the folder, or the file `name` in
 // it, as after `renumber.exe > name` (`access` GENERIC_WRITE) or `renumber.exe >> name`
-// (FILE_APPEND_DATA).
+// (FILE_APPEND_DATA). With `through_cmd`, cmd's own redirection `>> name` opens it, as when a user
+// types `renumber.exe < NUL >> name` at the prompt.
 struct console_file {
   const char* name = nullptr;
   DWORD access = GENERIC_WRITE;
+  bool through_cmd = false;
 };
 
+// Returns the path of the console file of a run in `folder` with `console`.
+fs::path console_path(const fs::path& folder, const console_file& console) {
+  return console.name == nullptr ? fs::path(folder.wstring() + L".console") : folder / console.name;
+}
+
+// Returns the path of the file beside `folder` that holds a run's standard error.
+fs::path errors_path(const fs::path& folder) { return folder.wstring() + L".errors"; }
+
 // Runs the tool in `folder`, with standard input empty and its output in files beside it, or the
-// console in `console`.
-run_result run_tool(const fs::path& tool, const fs::path& folder, const console_file& console) {
-  const fs::path console_path =
-      console.name == nullptr ? fs::path(folder.wstring() + L".console") : folder / console.name;
-  const fs::path errors_path = folder.wstring() + L".errors";
+// console in `console`; returns its exit status. The console file is read once nothing holds it.
+DWORD run_tool(const fs::path& tool, const fs::path& folder, const console_file& console) {
   const HANDLE input = inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
+  // Through cmd, its own standard output is a file beside the folder: anything cmd says.
+  const console_file output_file = console.through_cmd ? console_file{} : console;
   const HANDLE output =
-      inheritable(console_path, console.access,
-                  console.access == GENERIC_WRITE ? CREATE_ALWAYS : OPEN_EXISTING);
-  const HANDLE errors = inheritable(errors_path, GENERIC_WRITE, CREATE_ALWAYS);
+      inheritable(console_path(folder, output_file), output_file.access,
+                  output_file.access == GENERIC_WRITE ? CREATE_ALWAYS : OPEN_EXISTING);
+  const HANDLE errors = inheritable(errors_path(folder), GENERIC_WRITE, CREATE_ALWAYS);
+  expect(output != INVALID_HANDLE_VALUE, "the console file could not be opened");
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -131,10 +142,14 @@ run_result run_tool(const fs::path& tool, const fs::path& folder, const console_
   startup.hStdOutput = output;
   startup.hStdError = errors;
   PROCESS_INFORMATION process{};
-  std::wstring command_line = L"\"" + tool.wstring() + L"\"";
-  run_result result;
-  if (!CreateProcessW(tool.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                      folder.c_str(), &startup, &process)) {
+  const std::wstring quoted_tool = L"\"" + tool.wstring() + L"\"";
+  // cmd /c takes the quotes around the whole command off, and runs the rest as typed.
+  std::wstring command_line = console.through_cmd ? L"cmd.exe /c \"" + quoted_tool + L" < NUL >> " +
+                                                        fs::path(console.name).wstring() + L"\""
+                                                  : quoted_tool;
+  DWORD status = 0;
+  if (!CreateProcessW(console.through_cmd ? nullptr : tool.c_str(), command_line.data(), nullptr,
+                      nullptr, TRUE, 0, nullptr, folder.c_str(), &startup, &process)) {
     expect(false, "the tool could not be started");
   } else {
     if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
@@ -142,16 +157,14 @@ run_result run_tool(const fs::path& tool, const fs::path& folder, const console_
       WaitForSingleObject(process.hProcess, INFINITE);
       expect(false, "the tool did not end");
     }
-    GetExitCodeProcess(process.hProcess, &result.status);
+    GetExitCodeProcess(process.hProcess, &status);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
   }
   CloseHandle(input);
   CloseHandle(output);
   CloseHandle(errors);
-  result.console = read_file(console_path);
-  result.errors = read_file(errors_path);
-  return result;
+  return status;
 }
 
 struct check_case {
@@ -167,10 +180,17 @@ struct check_case {
   std::string errors{};         // what standard error holds
 };
 
-std::unique_ptr<holder> hold(const fs::path& path, DWORD share_mode, const std::string& name) {
-  auto held = std::make_unique<holder>(path, share_mode);
+std::unique_ptr<holder> hold(const fs::path& path, DWORD share_mode, const std::string& name,
+                             DWORD access = GENERIC_READ | GENERIC_WRITE) {
+  auto held = std::make_unique<holder>(path, share_mode, access);
   expect(held->holds(), name + ": could not hold the file");
   return held;
+}
+
+void expect_only_the_menu_file(const fs::path& folder, const std::string& name) {
+  expect_file(folder / menu_name, menu, name + ", menu file");
+  expect(!fs::exists(folder / renumbered_name), name + ": a renumbered file was created");
+  expect(!fs::exists(folder / changes_name), name + ": a change list was created");
 }
 
 void expect_normal_files(const fs::path& folder, const std::string& name) {
@@ -281,6 +301,33 @@ int main(int argc, char** argv) {
        },
        {menu_name, FILE_APPEND_DATA},
        standard_output_is_menu},
+      // The menu file cannot be opened for reading, so only its name tells that the console is
+      // that file: the refusal comes before anything is written. The holder reads it and shares
+      // only writing, so that a console can still be opened to append to it (wine's cmd shares
+      // only reading: it cannot open a file that another program may write).
+      {"console appends to the menu file, held without read sharing",
+       L"console_appends_to_held_menu",
+       [](const fs::path& f) {
+         return hold(f / menu_name, FILE_SHARE_WRITE,
+                     "console appends to the menu file, held without read sharing", GENERIC_READ);
+       },
+       1,
+       menu,
+       expect_only_the_menu_file,
+       {menu_name, FILE_APPEND_DATA},
+       standard_output_is_menu},
+      {"cmd's >> appends the console to the menu file, held without read sharing",
+       L"cmd_appends_to_held_menu",
+       [](const fs::path& f) {
+         return hold(f / menu_name, FILE_SHARE_WRITE,
+                     "cmd's >> appends the console to the menu file, held without read sharing",
+                     GENERIC_READ);
+       },
+       1,
+       menu,
+       expect_only_the_menu_file,
+       {menu_name, FILE_APPEND_DATA, true},
+       standard_output_is_menu},
   };
 
   for (const check_case& c : cases) {
@@ -290,8 +337,10 @@ int main(int argc, char** argv) {
     run_result result;
     {
       const std::unique_ptr<holder> held = c.prepare(folder);
-      result = run_tool(tool, folder, c.console_into);
+      result.status = run_tool(tool, folder, c.console_into);
     }
+    result.console = read_file(console_path(folder, c.console_into));
+    result.errors = read_file(errors_path(folder));
     expect(result.status == c.status,
            std::string(c.name) + ": exit status " + std::to_string(result.status));
     expect_text(result.console, c.console, std::string(c.name) + ": console text");
