@@ -14,6 +14,12 @@ bool output_file::write(const char* data, std::size_t size) {
   return write_all(handle_, data, size);
 }
 
+bool output_file::close() {
+  if (!open_) return true;
+  open_ = false;
+  return close_output(handle_, is_disk_file_);
+}
+
 input_file::~input_file() { close(); }
 
 output_file::~output_file() { close(); }

@@ -44,6 +44,11 @@ bool write_in_turns(const element* data, std::size_t size, system_write write_so
   return true;
 }
 
+// Closes `handle`, an output's, once it is flushed to the disk where `is_disk_file`; returns false
+// if the flush or the close failed: a disk may report a write error only then. The handle is
+// closed either way. Every output_file closes so.
+bool close_output(file_handle handle, bool is_disk_file);
+
 // Which file an open handle leads to, whatever name it was opened by.
 struct file_identity {
   std::uint64_t device = 0;

@@ -145,11 +145,9 @@ bool write_all(file_handle handle, const char* data, std::size_t size) {
   });
 }
 
-bool output_file::close() {
-  if (!open_) return true;
-  open_ = false;
-  const bool synced = !is_disk_file_ || sync_data(handle_);
-  return ::close(handle_) == 0 && synced;
+bool close_output(file_handle handle, bool is_disk_file) {
+  const bool synced = !is_disk_file || sync_data(handle);
+  return ::close(handle) == 0 && synced;
 }
 
 bool open_standard_descriptors() {

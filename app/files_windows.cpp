@@ -244,11 +244,9 @@ bool write_all(file_handle handle, const char* data, std::size_t size) {
   });
 }
 
-bool output_file::close() {
-  if (!open_) return true;
-  open_ = false;
-  const bool flushed = !is_disk_file_ || FlushFileBuffers(as_handle(handle_)) != 0;
-  return CloseHandle(as_handle(handle_)) != 0 && flushed;
+bool close_output(file_handle handle, bool is_disk_file) {
+  const bool flushed = !is_disk_file || FlushFileBuffers(as_handle(handle)) != 0;
+  return CloseHandle(as_handle(handle)) != 0 && flushed;
 }
 
 // Windows has no descriptors to reopen and no write signals.
