@@ -1,9 +1,11 @@
 // Windows only: runs renumber.exe (the path in the first argument) in fresh folders while this
 // program holds one of the files open with a chosen share mode, as another program would, and
 // checks the console text, the exit status and the files left behind. Also a run in a folder
-// whose name is not ASCII, outputs that are hard links to the menu file or to each other, and
-// runs whose console (standard output) is one of the three files, one of them through cmd's own
-// redirection.
+// whose name is not ASCII, outputs that are hard links to the menu file or to each other,
+// read-only, hidden or folders, and runs whose console (standard output) is one of the three
+// files, one of them through cmd's own redirection. The read-only cases are skipped where a
+// read-only file can be written (wine run as root), unless the second argument is
+// --ordinary-user, which makes that a failure.
 // Prints each failure, the expected text beside the actual one, and exits 1 if there was any.
 #include <filesystem>
 #include <fstream>
@@ -178,6 +180,8 @@ struct check_case {
   std::function<void(const fs::path&, const std::string&)> check_files;
   console_file console_into{};  // by default a file of its own
   std::string errors{};         // what standard error holds
+  // Needs a system that keeps a read-only file from being written: wine run as root writes it.
+  bool needs_read_only = false;
 };
 
 std::unique_ptr<holder> hold(const fs::path& path, DWORD share_mode, const std::string& name,
@@ -199,11 +203,65 @@ void expect_normal_files(const fs::path& folder, const std::string& name) {
   expect_file(folder / changes_name, changes, name + ", change list");
 }
 
+// Writes `bytes` to `path` and gives it the attribute `attribute` (read-only, hidden).
+std::unique_ptr<holder> write_with_attribute(const fs::path& path, const std::string& bytes,
+                                             DWORD attribute) {
+  write_file(path, bytes);
+  expect(SetFileAttributesW(path.c_str(), attribute) != 0,
+         "could not set the attributes of " + path.string());
+  return nullptr;
+}
+
+// Returns true if a read-only file in `folder` cannot be opened for writing.
+bool read_only_is_kept(const fs::path& folder) {
+  const fs::path probe = folder / L"read_only_probe";
+  write_with_attribute(probe, "", FILE_ATTRIBUTE_READONLY);
+  const HANDLE handle = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  SetFileAttributesW(probe.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileW(probe.c_str());
+  return handle == INVALID_HANDLE_VALUE;
+}
+
+// Clears the attributes of the files in `folder`, so that they can be removed.
+void make_removable(const fs::path& folder) {
+  std::error_code ignored;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, ignored)) {
+    if (!entry.is_directory(ignored)) {
+      SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+  }
+}
+
+// The files after a run that could not open the renumbered file, `renumbered_before` the bytes
+// it held: the menu file as it was, that file as it was, and no change list.
+void expect_renumbered_refused(const fs::path& folder, const std::string& name,
+                               const std::string& renumbered_before) {
+  expect_file(folder / menu_name, menu, name + ", menu file");
+  expect_file(folder / renumbered_name, renumbered_before, name + ", renumbered file");
+  expect(!fs::exists(folder / changes_name), name + ": a change list was created");
+}
+
+// The files after a run that could not open the change list: the renumbered file emptied, the
+// change list as it was.
+void expect_changes_refused(const fs::path& folder, const std::string& name,
+                            const std::string& changes_before) {
+  expect_file(folder / menu_name, menu, name + ", menu file");
+  expect_file(folder / renumbered_name, "", name + ", renumbered file");
+  expect_file(folder / changes_name, changes_before, name + ", change list");
+}
+
+// An earlier output, which a run must not leave as it is.
+const std::string earlier = "an earlier output, longer than the new one, that a run replaces";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cout << "usage: file_sharing_check RENUMBER_EXE\n";
+  const bool ordinary_user = argc == 3 && std::string_view(argv[2]) == "--ordinary-user";
+  if (argc != 2 && !ordinary_user) {
+    // --ordinary-user: the read-only cases must run (as a user who is not root, under wine).
+    std::cout << "usage: file_sharing_check RENUMBER_EXE [--ordinary-user]\n";
     return 2;
   }
   const fs::path tool = fs::absolute(argv[1]);
@@ -328,9 +386,89 @@ int main(int argc, char** argv) {
        expect_only_the_menu_file,
        {menu_name, FILE_APPEND_DATA, true},
        standard_output_is_menu},
+      {"renumbered file read-only",
+       L"read_only_renumbered",
+       [](const fs::path& f) {
+         return write_with_attribute(f / renumbered_name, earlier, FILE_ATTRIBUTE_READONLY);
+       },
+       1,
+       banner + cannot_open_renumbered + prompt,
+       [](const fs::path& f, const std::string& name) {
+         expect_renumbered_refused(f, name, earlier);
+       },
+       {},
+       {},
+       true},
+      {"change list read-only",
+       L"read_only_changes",
+       [](const fs::path& f) {
+         return write_with_attribute(f / changes_name, earlier, FILE_ATTRIBUTE_READONLY);
+       },
+       1,
+       banner + cannot_open_changes + prompt,
+       [](const fs::path& f, const std::string& name) { expect_changes_refused(f, name, earlier); },
+       {},
+       {},
+       true},
+      // As a spreadsheet program holds the file it shows: others may read it, not write it.
+      {"renumbered file held with read sharing alone", L"read_shared_renumbered",
+       [](const fs::path& f) {
+         write_file(f / renumbered_name, earlier);
+         return hold(f / renumbered_name, FILE_SHARE_READ,
+                     "renumbered file held with read sharing alone");
+       },
+       1, banner + cannot_open_renumbered + prompt,
+       [](const fs::path& f, const std::string& name) {
+         expect_renumbered_refused(f, name, earlier);
+       }},
+      {"change list held with read sharing alone", L"read_shared_changes",
+       [](const fs::path& f) {
+         write_file(f / changes_name, earlier);
+         return hold(f / changes_name, FILE_SHARE_READ, "change list held with read sharing alone");
+       },
+       1, banner + cannot_open_changes + prompt,
+       [](const fs::path& f, const std::string& name) {
+         expect_changes_refused(f, name, earlier);
+       }},
+      {"folder named like the renumbered file", L"folder_as_renumbered",
+       [](const fs::path& f) {
+         fs::create_directory(f / renumbered_name);
+         return std::unique_ptr<holder>();
+       },
+       1, banner + cannot_open_renumbered + prompt,
+       [](const fs::path& f, const std::string& name) {
+         expect_file(f / menu_name, menu, name + ", menu file");
+         expect(fs::is_directory(f / renumbered_name), name + ": the folder is gone");
+         expect(!fs::exists(f / changes_name), name + ": a change list was created");
+       }},
+      {"folder named like the change list", L"folder_as_changes",
+       [](const fs::path& f) {
+         fs::create_directory(f / changes_name);
+         return std::unique_ptr<holder>();
+       },
+       1, banner + cannot_open_changes + prompt,
+       [](const fs::path& f, const std::string& name) {
+         expect_file(f / menu_name, menu, name + ", menu file");
+         expect_file(f / renumbered_name, "", name + ", renumbered file");
+         expect(fs::is_directory(f / changes_name), name + ": the folder is gone");
+       }},
+      // Opened as it is, not created anew (which Windows refuses for a hidden file): written.
+      {"both outputs hidden", L"hidden_outputs",
+       [](const fs::path& f) {
+         write_with_attribute(f / renumbered_name, earlier, FILE_ATTRIBUTE_HIDDEN);
+         return write_with_attribute(f / changes_name, earlier, FILE_ATTRIBUTE_HIDDEN);
+       },
+       0, banner + summary + prompt, expect_normal_files},
   };
+  const bool read_only_kept = read_only_is_kept(base);
+  expect(read_only_kept || !ordinary_user,
+         "a read-only file could be opened for writing: is this user root?");
 
   for (const check_case& c : cases) {
+    if (c.needs_read_only && !read_only_kept) {
+      std::cout << c.name << ": skipped, a read-only file can be written here (wine as root)\n";
+      continue;
+    }
     const fs::path folder = base / c.folder_name;
     fs::create_directory(folder);
     write_file(folder / menu_name, menu);
@@ -347,6 +485,7 @@ int main(int argc, char** argv) {
     expect(result.errors == c.errors,
            std::string(c.name) + ": standard error \"" + result.errors + "\"");
     c.check_files(folder, c.name);
+    make_removable(folder);
     std::cout << c.name << ": done\n";
   }
   fs::remove_all(base, ignored);
