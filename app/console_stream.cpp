@@ -1,5 +1,6 @@
-// The console buffer and its line ends; the write calls behind it and the wait on standard input
-// are the platform's (files_posix.cpp, files_windows.cpp).
+// The console buffer and its line ends; the write calls behind it, the console that is given
+// characters and the wait on standard input are the platform's (files_posix.cpp,
+// files_windows.cpp).
 #include "console_stream.h"
 
 #include <algorithm>
@@ -11,11 +12,17 @@ namespace renumber {
 console_stream::console_stream(file_handle output, std::string_view line_end)
     : output_(output),
       line_end_(line_end),
-      large_buffer_(new (std::nothrow) char[buffer_size]),
+      characters_(open_character_console(output, line_end)),
+      large_buffer_(characters_ != nullptr ? nullptr : new (std::nothrow) char[buffer_size]),
       buffer_(large_buffer_ != nullptr ? large_buffer_.get() : small_buffer_),
       capacity_(large_buffer_ != nullptr ? buffer_size : sizeof small_buffer_) {}
 
 void console_stream::write(std::string_view text_view) {
+  if (characters_ != nullptr) {
+    // Whole, so that the piece is read in one code page.
+    if (!failed_) failed_ = !characters_->write(text_view);
+    return;
+  }
   const char* text = text_view.data();
   std::size_t size = text_view.size();
   const bool converts_line_ends = line_end_ != "\n";
@@ -42,6 +49,10 @@ void console_stream::write(std::string_view text_view) {
 }
 
 bool console_stream::flush() {
+  if (characters_ != nullptr) {
+    if (!failed_) failed_ = !characters_->flush();
+    return !failed_;
+  }
   if (!failed_ && used_ > 0) failed_ = !write_all(output_, buffer_, used_);
   used_ = 0;
   return !failed_;

@@ -1,7 +1,9 @@
 // The console as the run sees it: text written to it and flushed, and a line waited for on its
 // input. On the real console, all text goes through one buffer, handed to standard output with
 // the system's own write call when it is full and when flushed: 1000 warnings on wine's console
-// take 0.13 s, against 7 s through the byte-by-byte console stream of MinGW-w64's C runtime.
+// take 0.13 s, against 7 s through the byte-by-byte console stream of MinGW-w64's C runtime. A
+// Windows console is given characters instead, each piece converted whole and held in a buffer
+// of characters: one write of 2000 pieces takes 0.005 s there, 2000 writes 0.58 s.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +39,45 @@ class console_input {
 // Returns how a line ends on this platform's console: LF, or CR LF on Windows.
 std::string_view platform_console_line_end();
 
+// A console that is given characters, not bytes (a Windows console): each piece of text it takes
+// is read whole, as UTF-8 where the piece is valid UTF-8 and in the ANSI code page otherwise, so
+// that it shows the characters a menu file of either kind holds. Its characters are held until
+// its buffer is full or it is flushed.
+class character_console {
+ public:
+  virtual ~character_console() = default;
+  // Takes one piece of console text, each LF as the console's line end; returns false if writing
+  // out a full buffer failed.
+  virtual bool write(std::string_view piece) = 0;
+  // Writes the characters held; returns false if that failed.
+  virtual bool flush() = 0;
+};
+
+// Returns the character console that `output` is, showing each LF as `line_end`; null where
+// `output` is given bytes (a file, a pipe, a device; on POSIX systems every handle, a terminal
+// too), and where there is no memory for it, which leaves the bytes as they are.
+std::unique_ptr<character_console> open_character_console(file_handle output,
+                                                          std::string_view line_end);
+
+#ifdef _WIN32
+// Returns the code page in which a Windows console reads `piece`, one piece of console text:
+// CP_UTF8 where all of it is valid UTF-8 (ASCII included), else `ansi_code_page`.
+unsigned int console_code_page(std::string_view piece, unsigned int ansi_code_page);
+
+// What to_console_characters() converted: bytes of the text taken, UTF-16 characters made.
+struct console_characters {
+  std::size_t bytes = 0;
+  std::size_t characters = 0;
+};
+
+// Converts the start of `text`, read in `code_page`, to UTF-16 in `out`, as many whole characters
+// as `room` holds (no byte makes more than one, so `room` of at least 4 takes one of any code
+// page); a character is never cut in two, so `text` may be converted in turns. Takes nothing
+// where `room` holds no whole character, or where the conversion failed.
+console_characters to_console_characters(std::string_view text, unsigned int code_page,
+                                         wchar_t* out, std::size_t room);
+#endif
+
 // Console text for a file handle, held in one buffer until it is full or flushed, each LF
 // reaching the console as `line_end`. A write that fails marks it failed; from then on all text
 // is dropped and every flush fails.
@@ -45,6 +86,8 @@ class console_stream final : public console_output {
   static constexpr std::size_t buffer_size = std::size_t{1} << 16;
 
   // Writes to `output`, which it does not own.
+  // A console that is given characters gets each piece as characters (open_character_console),
+  // anything else the bytes as they are.
   explicit console_stream(file_handle output,
                           std::string_view line_end = platform_console_line_end());
   console_stream(const console_stream&) = delete;
@@ -61,6 +104,8 @@ class console_stream final : public console_output {
  private:
   file_handle output_;
   std::string_view line_end_;
+  // Set where `output_` is given characters: then it holds the text, not the buffer below.
+  std::unique_ptr<character_console> characters_;
   // On the heap, not in main's frame, whose stack may be small; not zeroed: only what is
   // written to it is read. Where there is no memory for it, the small buffer serves.
   std::unique_ptr<char[]> large_buffer_;

@@ -10,6 +10,12 @@ bool may_be_same_file(const file_identity& a, const file_identity& b) {
   return a.device == b.device && a.file == b.file;
 }
 
+bool output_file::close() {
+  if (!open_) return true;
+  open_ = false;
+  return close_output(handle_, is_disk_file_);
+}
+
 input_file::~input_file() { close(); }
 
 output_file::~output_file() { close(); }

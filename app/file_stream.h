@@ -23,15 +23,16 @@ using file_handle = int;  // a descriptor
 // not one (a process without standard output on Windows).
 bool write_all(file_handle handle, const char* data, std::size_t size);
 
-// The most bytes one system read or write is given.
+// The most bytes, or a console's characters, one system read or write is given.
 inline constexpr std::size_t largest_transfer = std::size_t{1} << 30;
 
-// Hands all `size` bytes of `data` to `write_some(data, count)`, a system write that reports how
-// many of the `count` bytes it took, or a negative number on failure. A call that takes nothing
-// fails; a report of more than was given counts as all of it (consoles have been seen to report
-// twice the count), so no call ever starts past the end. Returns false on a failure.
-template <typename system_write>
-bool write_in_turns(const char* data, std::size_t size, system_write write_some) {
+// Hands all `size` elements of `data` (bytes, or a console's characters) to
+// `write_some(data, count)`, a system write that reports how many of the `count` elements it
+// took, or a negative number on failure. A call that takes nothing fails; a report of more than
+// was given counts as all of it (consoles have been seen to report twice the count), so no call
+// ever starts past the end. Returns false on a failure.
+template <typename element, typename system_write>
+bool write_in_turns(const element* data, std::size_t size, system_write write_some) {
   while (size > 0) {
     const std::size_t given = std::min(size, largest_transfer);
     const long long taken = write_some(data, given);
@@ -42,6 +43,11 @@ bool write_in_turns(const char* data, std::size_t size, system_write write_some)
   }
   return true;
 }
+
+// Closes `handle`, an output's, once it is flushed to the disk where `is_disk_file`; returns false
+// if the flush or the close failed: a disk may report a write error only then. The handle is
+// closed either way. Every output_file closes so.
+bool close_output(file_handle handle, bool is_disk_file);
 
 // Which file an open handle leads to, whatever name it was opened by.
 struct file_identity {

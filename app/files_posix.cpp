@@ -163,11 +163,9 @@ bool output_file::write(const char* data, std::size_t size) {
   return true;
 }
 
-bool output_file::close() {
-  if (!open_) return true;
-  open_ = false;
-  const bool synced = !is_disk_file_ || sync_data(handle_);
-  return ::close(handle_) == 0 && synced;
+bool close_output(file_handle handle, bool is_disk_file) {
+  const bool synced = !is_disk_file || sync_data(handle);
+  return ::close(handle) == 0 && synced;
 }
 
 bool open_standard_descriptors() {
@@ -192,6 +190,11 @@ file_handle standard_output() { return STDOUT_FILENO; }
 file_handle standard_error() { return STDERR_FILENO; }
 
 std::string_view platform_console_line_end() { return "\n"; }
+
+// A POSIX terminal is given bytes, which it reads in its own character set.
+std::unique_ptr<character_console> open_character_console(file_handle, std::string_view) {
+  return nullptr;
+}
 
 void standard_input::wait_for_line() {
   // One byte a read, so that nothing after the line is taken from whoever shares the input.

@@ -4,6 +4,7 @@
 // then emptied, so that no name swapped in between can make it empty another file.
 #include <algorithm>
 #include <cstdio>
+#include <new>
 
 #include "console_stream.h"
 #include "file_stream.h"
@@ -40,7 +41,127 @@ bool is_valid(file_handle handle) {
   return handle != nullptr && as_handle(handle) != INVALID_HANDLE_VALUE;
 }
 
+// The most bytes one character takes in any code page a console reads here (UTF-8's four).
+constexpr std::size_t longest_character = 4;
+
+// The most bytes one conversion is given: its counts are ints.
+constexpr std::size_t largest_conversion = std::size_t{1} << 30;
+
+bool is_utf8_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// Returns how many bytes at the start of `text`, at most `limit`, are whole characters of
+// `code_page`, so that a conversion in turns cuts none; `limit` where the bytes there are no
+// characters at all, so that no cut can tell.
+std::size_t whole_characters(std::string_view text, std::size_t limit, unsigned int code_page) {
+  if (limit >= text.size()) return text.size();
+  if (code_page == CP_UTF8) {
+    std::size_t cut = limit;
+    while (cut > 0 && limit - cut < longest_character - 1 && is_utf8_continuation(text[cut])) --cut;
+    return is_utf8_continuation(text[cut]) ? limit : cut;
+  }
+  CPINFO information{};
+  if (!GetCPInfo(code_page, &information) || information.MaxCharSize == 1) return limit;
+  // A trail byte may look like a lead byte: only a walk from the start tells them apart.
+  std::size_t cut = 0;
+  for (;;) {
+    const std::size_t step = IsDBCSLeadByteEx(code_page, static_cast<BYTE>(text[cut])) ? 2 : 1;
+    if (cut + step > limit) break;
+    cut += step;
+  }
+  return cut;
+}
+
+// Standard output or error when it is a console: the text as characters, in one buffer.
+class windows_console final : public character_console {
+ public:
+  windows_console(HANDLE handle, std::string_view line_end)
+      : handle_(handle), line_end_(line_end) {}
+  ~windows_console() override = default;
+  windows_console(const windows_console&) = delete;
+  windows_console& operator=(const windows_console&) = delete;
+
+  bool write(std::string_view piece) override {
+    const unsigned int code_page = console_code_page(piece, GetACP());
+    // An LF is never part of another character, in UTF-8 or in any ANSI code page.
+    for (;;) {
+      const std::size_t lf = piece.find('\n');
+      if (!add(piece.substr(0, lf), code_page)) return false;
+      if (lf == std::string_view::npos) return true;
+      if (!add(line_end_, CP_UTF8)) return false;
+      piece.remove_prefix(lf + 1);
+    }
+  }
+
+  bool flush() override {
+    const bool written = write_in_turns(
+        buffer_, used_, [this](const wchar_t* characters, std::size_t count) -> long long {
+          // Counted in characters, as they were given.
+          DWORD taken = 0;
+          if (!WriteConsoleW(handle_, characters, static_cast<DWORD>(count), &taken, nullptr)) {
+            return -1;
+          }
+          return taken;
+        });
+    used_ = 0;
+    return written;
+  }
+
+ private:
+  // Older consoles refuse a single write of more than 64 KiB.
+  static constexpr std::size_t buffer_characters = std::size_t{1} << 14;
+
+  // Adds the characters of `text`, read in `code_page`, writing out the buffer as it fills.
+  bool add(std::string_view text, unsigned int code_page) {
+    while (!text.empty()) {
+      if (buffer_characters - used_ < longest_character && !flush()) return false;
+      const console_characters converted =
+          to_console_characters(text, code_page, buffer_ + used_, buffer_characters - used_);
+      if (converted.bytes == 0) return false;
+      used_ += converted.characters;
+      text.remove_prefix(converted.bytes);
+    }
+    return true;
+  }
+
+  HANDLE handle_;
+  std::string_view line_end_;
+  wchar_t buffer_[buffer_characters];
+  std::size_t used_ = 0;
+};
+
 }  // namespace
+
+unsigned int console_code_page(std::string_view piece, unsigned int ansi_code_page) {
+  while (!piece.empty()) {
+    const std::size_t bytes =
+        whole_characters(piece, std::min(piece.size(), largest_conversion), CP_UTF8);
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, piece.data(), static_cast<int>(bytes),
+                            nullptr, 0) == 0) {
+      return ansi_code_page;
+    }
+    piece.remove_prefix(bytes);
+  }
+  return CP_UTF8;
+}
+
+console_characters to_console_characters(std::string_view text, unsigned int code_page,
+                                         wchar_t* out, std::size_t room) {
+  room = std::min(room, largest_conversion);
+  const std::size_t bytes = whole_characters(text, std::min(text.size(), room), code_page);
+  if (bytes == 0) return {};
+  const int count = MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(bytes), out,
+                                        static_cast<int>(room));
+  if (count <= 0) return {};
+  return {bytes, static_cast<std::size_t>(count)};
+}
+
+std::unique_ptr<character_console> open_character_console(file_handle output,
+                                                          std::string_view line_end) {
+  DWORD mode = 0;
+  if (!is_valid(output) || !GetConsoleMode(as_handle(output), &mode)) return nullptr;
+  return std::unique_ptr<character_console>(new (std::nothrow)
+                                                windows_console(as_handle(output), line_end));
+}
 
 file_identity identify_handle(file_handle handle) {
   return is_valid(handle) ? identity_of(as_handle(handle)) : no_file;
@@ -48,7 +169,8 @@ file_identity identify_handle(file_handle handle) {
 
 file_identity identify_path(const std::filesystem::path& path) {
   // No access rights asked: that needs neither the right to read the file nor its holder's
-  // sharing. Backup semantics open a folder too.
+  // sharing. Wine allows it too: a file another program holds with no sharing at all opens so,
+  // and its volume and index can be read. Backup semantics open a folder too.
   const HANDLE handle =
       CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -126,11 +248,9 @@ bool output_file::write(const char* data, std::size_t size) {
   return write_all(handle_, data, size);
 }
 
-bool output_file::close() {
-  if (!open_) return true;
-  open_ = false;
-  const bool flushed = !is_disk_file_ || FlushFileBuffers(as_handle(handle_)) != 0;
-  return CloseHandle(as_handle(handle_)) != 0 && flushed;
+bool close_output(file_handle handle, bool is_disk_file) {
+  const bool flushed = !is_disk_file || FlushFileBuffers(as_handle(handle)) != 0;
+  return CloseHandle(as_handle(handle)) != 0 && flushed;
 }
 
 // Windows has no descriptors to reopen and no write signals.

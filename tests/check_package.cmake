@@ -12,8 +12,9 @@
 #   (SOURCE_DIR, BUILD_DIR) in its bytes, nor has the build's unstripped BUILT_EXE, and it
 #   carries the application manifest and the version resource for VERSION: the maker and
 #   copyright of LICENSE, the product name its console banner begins with, and the commit
-#   COMMIT (empty outside a git checkout), which must be SOURCE_DIR's checked-out commit.
-#   OBJDUMP and WINDRES are the MinGW-w64 binutils that read it.
+#   COMMIT (empty outside a git checkout), which must be SOURCE_DIR's checked-out commit; the
+#   manifest is well-formed XML (xmllint, Debian: libxml2-utils) whose assemblyIdentity version
+#   is four numbers. OBJDUMP and WINDRES are the MinGW-w64 binutils that read it.
 include("${CONFIG}")
 execute_process(COMMAND ${CMAKE_COMMAND} -DCONFIG=${CONFIG} -P ${SOURCE_DIR}/cmake/package_zip.cmake
   RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
@@ -207,4 +208,51 @@ endif()
 
 if(resources MATCHES "activeCodePage")
   message(SEND_ERROR "renumber.exe's manifest changes the code page")
+endif()
+
+# The manifest as renumber.exe holds it (windres writes it as C-like string literals, quotes
+# doubled) must be well-formed XML, and its assemblyIdentity's version four numbers of 0 to
+# 65535: Windows refuses to start an exe whose manifest is not ("the side-by-side configuration
+# is incorrect").
+string(FIND "${resources}" "RT_MANIFEST */\nBEGIN\n" manifest_start)
+if(manifest_start EQUAL -1)
+  message(FATAL_ERROR "renumber.exe holds no manifest")
+endif()
+string(SUBSTRING "${resources}" ${manifest_start} -1 manifest)
+string(FIND "${manifest}" "\nBEGIN\n" begin)
+string(FIND "${manifest}" "\nEND" end)
+math(EXPR begin "${begin} + 7")
+math(EXPR length "${end} - ${begin}")
+string(SUBSTRING "${manifest}" ${begin} ${length} manifest)
+string(REGEX REPLACE "\"\n *\"" "" manifest "${manifest}")
+string(REGEX REPLACE "^ *\"|\"$" "" manifest "${manifest}")
+if(manifest MATCHES "\\\\[^n]")
+  message(SEND_ERROR "renumber.exe's manifest holds an escape this check cannot read")
+endif()
+string(REPLACE "\"\"" "\"" manifest "${manifest}")
+string(REPLACE "\\n" "\n" manifest "${manifest}")
+file(WRITE "${WORK_DIR}/renumber.manifest" "${manifest}")
+find_program(xmllint NAMES xmllint)
+if(NOT xmllint)
+  message(SEND_ERROR "xmllint not found (Debian: libxml2-utils): the manifest is not checked")
+else()
+  execute_process(COMMAND "${xmllint}" --noout "${WORK_DIR}/renumber.manifest"
+    RESULT_VARIABLE status ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0)
+    message(SEND_ERROR "renumber.exe's manifest is not well-formed XML:\n${errors}")
+  endif()
+endif()
+set(manifest_version "")
+if(manifest MATCHES "<assemblyIdentity[^>]* version=\"([^\"]*)\"")
+  set(manifest_version "${CMAKE_MATCH_1}")
+endif()
+if(NOT manifest_version MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)\\.([0-9]+)$")
+  message(SEND_ERROR "renumber.exe's manifest's assemblyIdentity version \"${manifest_version}\" "
+    "is not four numbers")
+else()
+  foreach(part ${CMAKE_MATCH_1} ${CMAKE_MATCH_2} ${CMAKE_MATCH_3} ${CMAKE_MATCH_4})
+    if(part GREATER 65535)
+      message(SEND_ERROR "renumber.exe's manifest version has the part ${part}, not 0 to 65535")
+    endif()
+  endforeach()
 endif()

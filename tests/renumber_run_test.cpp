@@ -20,6 +20,7 @@
 #include "temp_folder.h"
 #include "text_reader.h"
 #include "tool_texts.h"
+#include "windows_api.h"
 
 namespace renumber {
 namespace {
@@ -595,6 +596,96 @@ TEST(renumber_run, an_output_that_still_writes_is_written_to_the_end_when_the_ot
   }
 }
 
+#endif
+
+#ifdef _WIN32
+// Windows only: a handle open for reading alone cannot be flushed (FlushFileBuffers fails with
+// ERROR_ACCESS_DENIED, under wine too), as a disk that reports a write error only at the flush.
+
+HANDLE open_with(const fs::path& path, DWORD access) {
+  return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+bool is_open(HANDLE handle) {
+  DWORD flags = 0;
+  return GetHandleInformation(handle, &flags) != 0;
+}
+
+struct close_case {
+  const char* name;
+  DWORD access;
+  bool is_disk_file;
+  bool closes_cleanly;
+};
+
+class close_output_test : public ::testing::TestWithParam<close_case> {};
+
+TEST_P(close_output_test, fails_where_the_flush_fails_and_closes_the_handle_either_way) {
+  temp_folder folder;
+  const HANDLE handle = open_with(folder / "output.txt", GetParam().access);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(close_output(handle, GetParam().is_disk_file), GetParam().closes_cleanly);
+  EXPECT_FALSE(is_open(handle));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, close_output_test,
+    ::testing::Values(close_case{"flushed_disk_file", GENERIC_WRITE, true, true},
+                      close_case{"disk_file_that_cannot_be_flushed", GENERIC_READ, true, false},
+                      // Only a file on a disk is flushed.
+                      close_case{"no_disk_file_is_flushed", GENERIC_READ, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An output on a disk that takes every byte but whose flush fails: it closes as every output file
+// does, through a handle that cannot be flushed.
+class unflushable_output final : public byte_sink {
+ public:
+  explicit unflushable_output(const fs::path& path) : handle_(open_with(path, GENERIC_READ)) {}
+  ~unflushable_output() override { close(); }
+  unflushable_output(const unflushable_output&) = delete;
+  unflushable_output& operator=(const unflushable_output&) = delete;
+
+  bool write(const char* data, std::size_t size) override {
+    bytes.append(data, size);
+    return true;
+  }
+  bool close() override {
+    if (closed) return true;
+    closed = true;
+    return close_output(handle_, true);
+  }
+
+  std::string bytes;
+  bool closed = false;
+
+ private:
+  HANDLE handle_;
+};
+
+TEST(renumber_open_files, an_output_whose_flush_fails_at_its_close_is_reported) {
+  const std::string menu = "[AI3]\r\nKey=1\r\n";
+  for (const bool renumbered_fails : {true, false}) {
+    SCOPED_TRACE(renumbered_fails ? "renumbered file" : "change list");
+    temp_folder folder;
+    testing::memory_source menu_source(menu);
+    unflushable_output failing(folder / "output.txt");
+    testing::memory_sink other;
+    byte_sink& renumbered = renumbered_fails ? static_cast<byte_sink&>(failing) : other;
+    byte_sink& changes = renumbered_fails ? static_cast<byte_sink&>(other) : failing;
+    memory_input input;
+    memory_console console;
+    EXPECT_EQ(renumber_open_files(menu_source, renumbered, changes, input, console), 1);
+    EXPECT_EQ(console.str(),
+              (renumbered_fails ? cannot_write_renumbered : cannot_write_changes) + prompt);
+    EXPECT_TRUE(failing.closed);
+    // Every byte was written: only the flush failed.
+    const std::string renumbered_bytes = stored("[AI1]\nKey=1\n");
+    const std::string changes_bytes = stored(heading + change_record("[AI3]\n", "[AI1]\n"));
+    EXPECT_EQ(failing.bytes, renumbered_fails ? renumbered_bytes : changes_bytes);
+    EXPECT_EQ(other.bytes, renumbered_fails ? changes_bytes : renumbered_bytes);
+  }
+}
 #endif
 
 }  // namespace

@@ -34,13 +34,23 @@ get_filename_component(tool_name "${TOOL}" NAME)
 
 # Console and input files lie beside WORK_DIR, so that the folder holds only what the run leaves.
 file(WRITE "${WORK_DIR}.stdin" "")
+# Under an emulator (wine) the console text reaches its file through a pipe: a file that this
+# host opens for the tool is one whose identity wine cannot read, and the tool refuses a console
+# that may be its menu file. The pipe carries the bytes unchanged.
+set(console_pipe)
+if(EMULATOR)
+  find_program(cat_program cat REQUIRED)
+  set(console_pipe COMMAND "${cat_program}")
+endif()
 execute_process(
   COMMAND ${EMULATOR} "${WORK_DIR}.bin/${tool_name}" ignored argument
+  ${console_pipe}
   WORKING_DIRECTORY "${WORK_DIR}"
   INPUT_FILE "${WORK_DIR}.stdin"
   OUTPUT_FILE "${WORK_DIR}.stdout"
   ERROR_FILE "${WORK_DIR}.stderr"
-  RESULT_VARIABLE exit_status)
+  RESULTS_VARIABLE exit_statuses)
+list(GET exit_statuses 0 exit_status)
 
 if(UPDATE)
   if(NOT CONSOLE_LINE_END STREQUAL "LF")
