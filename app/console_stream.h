@@ -98,9 +98,6 @@ class console_stream final : public console_output {
   void write(std::string_view text) override;
   bool flush() override;
 
-  // Returns true once a write has failed.
-  bool failed() const { return failed_; }
-
  private:
   file_handle output_;
   std::string_view line_end_;

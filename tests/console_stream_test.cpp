@@ -50,7 +50,6 @@ TEST(console_stream, holds_text_until_flushed_then_writes_it_in_order) {
     console.write("prompt");
     EXPECT_EQ(read_file(folder / "console.txt"), "");
     EXPECT_TRUE(console.flush());
-    EXPECT_FALSE(console.failed());
     EXPECT_EQ(read_file(folder / "console.txt"),
               "first" + line_end + "42 second line" + line_end + "prompt");
   }
@@ -104,10 +103,8 @@ TEST(console_stream, a_failed_write_marks_the_stream_failed_and_drops_the_rest) 
   console_stream console(full);
   console.write("some text");
   EXPECT_FALSE(console.flush());
-  EXPECT_TRUE(console.failed());
   console.write("more text\n");
   EXPECT_FALSE(console.flush());
-  EXPECT_TRUE(console.failed());
   close(full);
 }
 #endif
@@ -119,7 +116,6 @@ TEST(console_stream, a_closed_output_fails_the_stream) {
   console_stream console(file);
   console.write("text");
   EXPECT_FALSE(console.flush());
-  EXPECT_TRUE(console.failed());
 }
 
 // A system write that takes what its turns say, one turn a call, and records what it was given.

@@ -663,7 +663,7 @@ class unflushable_output final : public byte_sink {
   HANDLE handle_;
 };
 
-TEST(renumber_open_files, an_output_whose_flush_fails_at_its_close_is_reported) {
+TEST(renumber_streams, an_output_whose_flush_fails_at_its_close_is_reported) {
   const std::string menu = "[AI3]\r\nKey=1\r\n";
   for (const bool renumbered_fails : {true, false}) {
     SCOPED_TRACE(renumbered_fails ? "renumbered file" : "change list");
@@ -675,7 +675,7 @@ TEST(renumber_open_files, an_output_whose_flush_fails_at_its_close_is_reported) 
     byte_sink& changes = renumbered_fails ? static_cast<byte_sink&>(other) : failing;
     memory_input input;
     memory_console console;
-    EXPECT_EQ(renumber_open_files(menu_source, renumbered, changes, input, console), 1);
+    EXPECT_EQ(renumber_streams(menu_source, renumbered, changes, input, console), 1);
     EXPECT_EQ(console.str(),
               (renumbered_fails ? cannot_write_renumbered : cannot_write_changes) + prompt);
     EXPECT_TRUE(failing.closed);
