@@ -90,6 +90,16 @@ class group_table {
   // stays valid until the next call of find_or_add.
   group_entry& find_or_add(std::string_view name);
 
+  // Returns true once the table is too large to stay in the caches: then a lookup waits for
+  // memory, unless prefetch() has started loading its slot.
+  bool is_large() const { return slots_.size() >= large_table_slots; }
+
+  // Starts loading the slot where finding `name` begins, so that a find_or_add(name) soon after
+  // waits less for memory. Changes nothing.
+  void prefetch(std::string_view name) const {
+    __builtin_prefetch(&slots_[static_cast<std::size_t>(hash_of(name)) & (slots_.size() - 1)]);
+  }
+
   // The tests' look at the slots: the key, how many families, and how long the probes are.
   friend struct group_table_inspector;
 
@@ -100,6 +110,7 @@ class group_table {
     group_entry entry;
   };
   static constexpr std::uint64_t used_bit = std::uint64_t{1} << 63;
+  static constexpr std::size_t large_table_slots = std::size_t{1} << 16;  // 2 MiB of slots
 
   std::uint64_t hash_of(std::string_view name) const;
   void grow();

@@ -17,13 +17,19 @@ using namespace std::string_literals;
 using testing::lacks_closing_bracket;
 using testing::not_an_i_group;
 
+// Returns `line`, with its LF, if any, last, as the renumberer is given it.
+line_piece as_piece(std::string_view line) {
+  line_piece piece{line, !line.empty() && line.back() == '\n'};
+  if (piece.ends_line) piece.text.remove_suffix(1);
+  return piece;
+}
+
 // Renumbers `line`, with its LF, if any, last, as a string: the line itself when it keeps its
 // text, otherwise the rebuilt header's parts joined. The renumberer says a line changed exactly
 // when its text differs.
+
 std::string renumber_line(header_renumberer& renumberer, std::string_view line) {
-  line_piece piece{line, !line.empty() && line.back() == '\n'};
-  if (piece.ends_line) piece.text.remove_suffix(1);
-  const piece_text text = renumberer.renumber_piece(piece);
+  const piece_text text = renumberer.renumber_piece(as_piece(line));
   if (!text.changed) return std::string(line);
   std::string rebuilt = std::string(text.prefix) + std::string(text.numbered) +
                         std::string(text.tail) + (text.ends_line ? "\n" : "");
@@ -150,6 +156,35 @@ TEST(header_renumberer, counts_stay_right_through_carries_and_changes_of_family)
     ASSERT_EQ(renumber_line(renumberer, "[ButtonI7]\n"),
               "[ButtonI" + std::to_string(++buttons) + "]\n");
   }
+}
+
+TEST(header_renumberer, expecting_a_line_changes_nothing) {
+  // Enough families for the table to be large, where expect() starts loading; and lines of
+  // every kind to expect: headers old and new, in each line-end form, without an "I" or "]",
+  // and lines that are no header.
+  std::vector<std::string> lines;
+  for (int family = 0; family < 70000; ++family) {
+    lines.push_back("[F" + std::to_string(family) + "I9]\n");
+  }
+  for (int family = 0; family < 70000; family += 3) {
+    lines.push_back("[F" + std::to_string(family) + "I]\r\n");
+    lines.push_back("[F" + std::to_string(family + 1) + "I2");
+    lines.push_back("Key=[F" + std::to_string(family) + "I1]\n");
+    lines.push_back("[General]\n");
+    lines.push_back("[\nI5]\n");
+  }
+  testing::memory_console plain_console;
+  testing::memory_console expecting_console;
+  header_renumberer plain(plain_console);
+  header_renumberer expecting(expecting_console);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string from_plain = renumber_line(plain, lines[i]);
+    if (i + 1 < lines.size()) expecting.expect(as_piece(lines[i + 1]));
+    expecting.expect(as_piece(lines[(i * 7919) % lines.size()]));  // and a line not next
+    ASSERT_EQ(renumber_line(expecting, lines[i]), from_plain) << "line " << i;
+  }
+  EXPECT_EQ(expecting_console.str(), plain_console.str());
+  EXPECT_EQ(expecting.unnumbered_count(), plain.unnumbered_count());
 }
 
 TEST(header_renumberer, long_prefixes_are_told_apart_by_their_whole_text) {
