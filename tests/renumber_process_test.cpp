@@ -338,50 +338,55 @@ TEST(renumber_process, a_file_size_limit_gives_the_write_message) {
 #endif
 #endif
 
-TEST(renumber_process, running_out_of_memory_on_a_long_header_names_both_outputs_incomplete) {
-#ifdef RENUMBER_UNDER_ADDRESS_SANITIZER
-  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
-#endif
-  run_folders f;
-  std::string menu = "[AI5]";
-  menu.append(100 * 1000 * 1000, 'x');
-  menu += "\r\n";
-  write_file(f.work / menu_name, menu);
-  menu = std::string();
-  const child_result r = run_tool(f.work, f.logs, [] {
-    const rlimit limit{150 * 1000 * 1000, 150 * 1000 * 1000};
-    setrlimit(RLIMIT_AS, &limit);
-  });
-  EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
-  EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(same_bytes(
-      r.console, banner + out_of_memory + renumbered_incomplete + changes_incomplete + prompt));
-  EXPECT_TRUE(same_bytes(r.errors, ""));
-  EXPECT_EQ(fs::file_size(f.work / menu_name), 100u * 1000 * 1000 + 7);
-}
+// Too little memory for the menu file: one header line longer than the memory there is, or too
+// many families. The pass stops there, and both outputs, which have only part of their text, are
+// named; the menu file is as it was.
+struct memory_limit_case {
+  const char* name;
+  std::string (*menu)();
+  rlim_t limit;  // bytes of address space
+};
 
-// Too many families for the memory there is: the pass stops in the middle of the file, and both
-// outputs, written in part, are named.
-TEST(renumber_process, running_out_of_memory_for_the_families_names_both_outputs_incomplete) {
+void PrintTo(const memory_limit_case& c, std::ostream* os) { *os << c.name; }
+
+const memory_limit_case memory_limit_cases[] = {
+    {"a_long_header", [] { return "[AI5]" + std::string(100 * 1000 * 1000, 'x') + "\r\n"; },
+     150 * 1000 * 1000},
+    {"many_families",
+     [] {
+       std::string menu;
+       for (int i = 0; i < 300000; ++i) menu += "[Family" + std::to_string(i) + "I5]\r\nKey=1\r\n";
+       return menu;
+     },
+     16 * 1024 * 1024},
+};
+
+class memory_limit_test : public ::testing::TestWithParam<memory_limit_case> {};
+
+TEST_P(memory_limit_test, names_both_outputs_incomplete) {
 #ifdef RENUMBER_UNDER_ADDRESS_SANITIZER
   GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
 #endif
+  const memory_limit_case& c = GetParam();
   run_folders f;
-  std::string menu;
-  for (int i = 0; i < 300000; ++i) menu += "[Family" + std::to_string(i) + "I5]\r\nKey=1\r\n";
+  const std::string menu = c.menu();
   write_file(f.work / menu_name, menu);
-  const child_result r = run_tool(f.work, f.logs, [] {
-    const rlimit limit{16 * 1024 * 1024, 16 * 1024 * 1024};
-    setrlimit(RLIMIT_AS, &limit);
+  const rlim_t limit = c.limit;
+  const child_result r = run_tool(f.work, f.logs, [limit] {
+    const rlimit address_space{limit, limit};
+    setrlimit(RLIMIT_AS, &address_space);
   });
   EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(same_bytes(
       r.console, banner + out_of_memory + renumbered_incomplete + changes_incomplete + prompt));
   EXPECT_TRUE(same_bytes(r.errors, ""));
-  EXPECT_GT(fs::file_size(f.work / renumbered_name), 0u);
+  EXPECT_TRUE(file_holds(f.work / menu_name, menu));
   EXPECT_LT(fs::file_size(f.work / renumbered_name), menu.size());
 }
+
+INSTANTIATE_TEST_SUITE_P(cases, memory_limit_test, ::testing::ValuesIn(memory_limit_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The least address space the tool is stated to need, and more: at every limit from there on, the
 // run either completes or reports what failed, names each output it left incomplete, and ends
