@@ -59,25 +59,6 @@ class character_console {
 std::unique_ptr<character_console> open_character_console(file_handle output,
                                                           std::string_view line_end);
 
-#ifdef _WIN32
-// Returns the code page in which a Windows console reads `piece`, one piece of console text:
-// CP_UTF8 where all of it is valid UTF-8 (ASCII included), else `ansi_code_page`.
-unsigned int console_code_page(std::string_view piece, unsigned int ansi_code_page);
-
-// What to_console_characters() converted: bytes of the text taken, UTF-16 characters made.
-struct console_characters {
-  std::size_t bytes = 0;
-  std::size_t characters = 0;
-};
-
-// Converts the start of `text`, read in `code_page`, to UTF-16 in `out`, as many whole characters
-// as `room` holds (no byte makes more than one, so `room` of at least 4 takes one of any code
-// page); a character is never cut in two, so `text` may be converted in turns. Takes nothing
-// where `room` holds no whole character, or where the conversion failed.
-console_characters to_console_characters(std::string_view text, unsigned int code_page,
-                                         wchar_t* out, std::size_t room);
-#endif
-
 // Console text for a file handle, held in one buffer until it is full or flushed, each LF
 // reaching the console as `line_end`. A write that fails marks it failed; from then on all text
 // is dropped and every flush fails.

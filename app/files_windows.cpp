@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <new>
 
+#include "console_characters_windows.h"
 #include "console_stream.h"
 #include "file_stream.h"
 #include "standard_descriptors.h"

@@ -12,6 +12,10 @@
 
 #include "windows_api.h"
 
+#ifdef _WIN32
+#include "console_characters_windows.h"
+#endif
+
 #ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
