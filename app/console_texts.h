@@ -2,7 +2,7 @@
 // the messages of a failure, the summary and the final prompt; and the ones it prints on standard
 // error instead, when standard output may be the menu file. Each is defined here once; the run
 // prints them from here, and the tests expect them from here. (The renumberer's two warnings are
-// its own, in header_renumberer.h; the change list's words are in change_list.h.)
+// its own, in header_renumberer.h; the change list's words are in renumber_pass.h.)
 #pragma once
 
 namespace renumber::console_texts {

@@ -4,11 +4,27 @@
 // stored; a changed header goes from its parts straight into both outputs' buffers.
 #include "renumber_pass.h"
 
-#include "change_list.h"
 #include "line_scan.h"
 #include "stored_text.h"
 
 namespace renumber {
+namespace {
+
+// Appends the record of one changed line: `stored`, the line as the menu file stores it, its LF
+// (if it has one) last, and `written`, the text written in its place. Both values carry their own
+// line ends, so a record for an ordinary header takes three lines: the old line, the new one, and
+// an empty line.
+void write_change_record(text_writer& changes, std::string_view stored, const piece_text& written) {
+  changes.write(original_value_label);
+  changes.write_stored(stored);
+  changes.write(new_value_label);
+  changes.write_piece(written);
+  changes.end_line();
+}
+
+}  // namespace
+
+void write_change_list_heading(text_writer& changes) { changes.write_stored(change_list_heading); }
 
 pass_result renumber_pass(text_reader& menu, header_renumberer& renumberer, text_writer& renumbered,
                           text_writer& changes) {

@@ -1,12 +1,26 @@
 // One pass over the menu text: every line copied, every I-group header renumbered, and every
-// changed line recorded in the change list.
+// changed line recorded in the change list, menu_1024_768_changes.txt, whose heading and record
+// layout are defined here and nowhere else.
 #pragma once
+
+#include <string_view>
 
 #include "header_renumberer.h"
 #include "text_reader.h"
 #include "text_writer.h"
 
 namespace renumber {
+
+// The words of the change list, with LF line ends as the tool holds text (the writer stores
+// them). The heading begins the list; each record is `original_value_label`, the line as read,
+// `new_value_label`, the line written in its place, and an empty line.
+inline constexpr std::string_view change_list_heading =
+    "List of changes to 'menu_1024_768.ini' file.\n\n";
+inline constexpr std::string_view original_value_label = "Original value ";
+inline constexpr std::string_view new_value_label = " New Value ";
+
+// Writes the heading that every change list begins with.
+void write_change_list_heading(text_writer& changes);
 
 // What failed in a pass, if anything: the reading of the menu, the memory for it, the writing of
 // either output.

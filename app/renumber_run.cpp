@@ -10,7 +10,6 @@
 #include <iterator>
 #include <new>
 
-#include "change_list.h"
 #include "console_texts.h"
 #include "file_stream.h"
 #include "header_renumberer.h"

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "change_list.h"
 #include "console_texts.h"
 #include "header_renumberer.h"
+#include "renumber_pass.h"
 
 namespace renumber {
 namespace {
@@ -132,9 +132,9 @@ const quoted_text quoted_texts[] = {
     {"console_texts::unnumbered_count_label", texts::unnumbered_count_label, "N", both_readmes},
     {"console_texts::changes_named", texts::changes_named, "", both_readmes},
     {"console_texts::final_prompt", texts::final_prompt, "", both_readmes},
-    {"change_list_heading (change_list.h)", str(change_list_heading), "", {&readme}},
-    {"original_value_label (change_list.h)", str(original_value_label), "", {&readme}},
-    {"new_value_label (change_list.h)", str(new_value_label), "", {&readme}},
+    {"change_list_heading (renumber_pass.h)", str(change_list_heading), "", {&readme}},
+    {"original_value_label (renumber_pass.h)", str(original_value_label), "", {&readme}},
+    {"new_value_label (renumber_pass.h)", str(new_value_label), "", {&readme}},
 };
 
 class quoted_text_test : public ::testing::TestWithParam<quoted_text> {};

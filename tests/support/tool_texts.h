@@ -1,6 +1,6 @@
 // The tool's file names and texts as the tests expect them. Every text comes from its one
 // definition in the tool (console_texts.h, the renumberer's warnings in header_renumberer.h, the
-// change list's words in change_list.h); what is built here is only the shape a test compares
+// change list's words in renumber_pass.h); what is built here is only the shape a test compares
 // with: a warning with its line, a change record, a text in its stored form. The expected bytes
 // written out literally are the golden cases' files.
 #pragma once
@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "change_list.h"
 #include "console_texts.h"
 #include "header_renumberer.h"
+#include "renumber_pass.h"
 #include "stored_text.h"
 
 namespace renumber::testing {
