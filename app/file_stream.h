@@ -74,6 +74,10 @@ inline constexpr file_identity unknown_file{0, 0, false, true, false};
 // shared device, or one of them keeps its bytes and cannot be told apart.
 bool may_be_same_file(const file_identity& a, const file_identity& b);
 
+// True unless `identity` is known to be none of the files in `others`.
+bool may_be_any_of(const file_identity& identity,
+                   std::initializer_list<const file_identity*> others);
+
 // Which file the open `handle` leads to (standard output, say); a handle that is not one (a
 // closed standard handle on Windows) is taken for a shared device.
 file_identity identify_handle(file_handle handle);

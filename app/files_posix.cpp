@@ -19,12 +19,6 @@
 namespace renumber {
 namespace {
 
-bool is_any_of(const file_identity& identity, std::initializer_list<const file_identity*> others) {
-  return std::any_of(others.begin(), others.end(), [&](const file_identity* other) {
-    return may_be_same_file(identity, *other);
-  });
-}
-
 // Opens without waiting for the other end of a FIFO, then makes the descriptor wait as usual.
 int open_without_waiting_for_a_fifo(const std::filesystem::path& path, int flags) {
   flags |= O_CLOEXEC | O_NOCTTY;
@@ -118,7 +112,7 @@ bool output_file::open(const std::filesystem::path& path,
   const int descriptor = open_without_waiting_for_a_fifo(path, O_WRONLY | O_CREAT);
   if (descriptor < 0) return false;
   struct stat status {};
-  if (fstat(descriptor, &status) != 0 || is_any_of(identity_of(status), others) ||
+  if (fstat(descriptor, &status) != 0 || may_be_any_of(identity_of(status), others) ||
       (S_ISREG(status.st_mode) && ftruncate(descriptor, 0) != 0)) {
     ::close(descriptor);
     return false;

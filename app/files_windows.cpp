@@ -19,12 +19,6 @@ HANDLE as_handle(file_handle handle) { return static_cast<HANDLE>(handle); }
 
 constexpr DWORD share_with_others = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
-bool is_any_of(const file_identity& identity, std::initializer_list<const file_identity*> others) {
-  return std::any_of(others.begin(), others.end(), [&](const file_identity* other) {
-    return may_be_same_file(identity, *other);
-  });
-}
-
 // Returns the identity of `handle`: a file on a disk by its volume and index, anything else (a
 // console, a pipe, NUL) as a shared device. A disk file whose index cannot be read is unknown.
 file_identity identity_of(HANDLE handle) {
@@ -223,7 +217,7 @@ bool output_file::open(const std::filesystem::path& path,
   if (handle == INVALID_HANDLE_VALUE) return false;
   const file_identity identity = identity_of(handle);
   const bool is_disk_file = identity.keeps_its_bytes;
-  if (!identity.is_known || is_any_of(identity, others) ||
+  if (!identity.is_known || may_be_any_of(identity, others) ||
       (is_disk_file && (!SetFilePointerEx(handle, LARGE_INTEGER{}, nullptr, FILE_BEGIN) ||
                         !SetEndOfFile(handle)))) {
     CloseHandle(handle);

@@ -60,9 +60,8 @@ class header_renumberer {
   // lookup may wait less for memory: 0.75 of the time with 1,000,000 families. Changes nothing
   // that renumber_piece() returns or prints.
   void expect(line_piece line) {
-    if (!families_.is_large() || line.text.empty() || line.text.front() != header_start) return;
-    const std::size_t letter = line.text.find('I');
-    if (letter != std::string_view::npos) families_.prefetch(line.text.substr(0, letter));
+    // A small table stays in the caches, and its lookups do not wait.
+    if (families_.is_large()) prefetch_family(line.text);
   }
 
   // Returns the number of un-numbered groups (lines "[..." without an "I") met so far.
@@ -70,6 +69,7 @@ class header_renumberer {
 
  private:
   void warn(std::string_view warning, line_piece line);
+  void prefetch_family(std::string_view text);
 
   text_output& console_;
   group_table families_;
