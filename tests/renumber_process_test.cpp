@@ -791,9 +791,10 @@ TEST_P(lease_test, a_lease_whose_holder_lets_go_is_waited_for) {
 INSTANTIATE_TEST_SUITE_P(cases, lease_test, ::testing::ValuesIn(lease_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The console is a pipe that the tool's parent made non-blocking, read slowly: a full pipe is no
-// failed console, and every byte of far more than the pipe holds arrives.
-TEST(renumber_process, a_non_blocking_console_pipe_that_fills_up_is_waited_for) {
+// The console is a pipe that the tool's parent made non-blocking, whose reader takes nothing for a
+// second and then reads slowly: a full pipe is no failed console, every byte of far more than the
+// pipe holds arrives, and the tool waits without spinning on a core meanwhile.
+TEST(renumber_process, a_non_blocking_console_pipe_that_fills_up_is_waited_for_without_spinning) {
   run_folders f;
   std::string renumbered;
   const std::string menu = menu_with_many_warnings(&renumbered);
@@ -807,7 +808,7 @@ TEST(renumber_process, a_non_blocking_console_pipe_that_fills_up_is_waited_for) 
     if (fcntl(1, F_SETFL, fcntl(1, F_GETFL) | O_NONBLOCK) != 0) _exit(122);
   });
   close(output[1]);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the pipe fills meanwhile
+  std::this_thread::sleep_for(std::chrono::seconds(1));  // the pipe fills meanwhile
   const std::string shown = read_from_pipe(
       output[0], whole_text, std::chrono::steady_clock::now() + std::chrono::seconds(20), 4096,
       std::chrono::milliseconds(1));
@@ -822,30 +823,6 @@ TEST(renumber_process, a_non_blocking_console_pipe_that_fills_up_is_waited_for) 
   EXPECT_TRUE(same_bytes(shown, expected));
   EXPECT_TRUE(same_bytes(r.errors, ""));
   expect_many_warnings_outputs(f.work, menu, renumbered);
-}
-
-// The console pipe is non-blocking and its reader takes nothing for a second: the tool waits for
-// it, and does not spin on a core meanwhile.
-TEST(renumber_process, a_full_non_blocking_console_pipe_is_waited_for_without_spinning) {
-  run_folders f;
-  std::string renumbered;
-  write_file(f.work / menu_name, menu_with_many_warnings(&renumbered));
-  int output[2];
-  ASSERT_EQ(pipe(output), 0);
-  const pid_t pid = start_tool(f.work, f.logs, [output] {
-    dup2(output[1], 1);
-    close(output[0]);
-    close(output[1]);
-    if (fcntl(1, F_SETFL, fcntl(1, F_GETFL) | O_NONBLOCK) != 0) _exit(122);
-  });
-  close(output[1]);
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  const std::string shown = read_from_pipe(
-      output[0], whole_text, std::chrono::steady_clock::now() + std::chrono::seconds(20));
-  close(output[0]);
-  const child_result r = finish_tool(pid, f.logs);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_GT(shown.size(), 4u * 65536);
   // A run of this menu takes a few milliseconds of processor time; a second of spinning shows.
   EXPECT_LT(r.cpu_seconds, 0.5);
 }

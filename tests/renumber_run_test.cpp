@@ -349,16 +349,33 @@ file_identity identity_of_file(const fs::path& path) {
   return file.identity();
 }
 
+// What a run left on standard output and standard error, and how many lines it waited for.
+struct console_run {
+  int status;
+  std::string console;
+  std::string errors;
+  int waits;
+};
+
+// Runs in `folder` with standard output the file `console_file` and standard error the file
+// `errors_file`, each as the tool would identify it, and `input` for the final wait.
+console_run run_with_consoles(const fs::path& folder, const file_identity& console_file,
+                              const file_identity& errors_file, const std::string& input = "") {
+  memory_input in(input);
+  memory_console console;
+  memory_console errors;
+  const int status = renumber_run(folder, in, console, {console_file, errors_file, &errors});
+  return {status, console.str(), errors.str(), in.waits};
+}
+
 TEST(renumber_run, a_console_that_is_the_menu_file_gets_nothing_and_the_refusal_goes_to_errors) {
   temp_folder folder;
   write_file(folder / menu_name, some_menu);
-  memory_input input("\n");
-  memory_console console;
-  memory_console errors;
-  const console_files files{identity_of_file(folder / menu_name), no_file, &errors};
-  EXPECT_EQ(renumber_run(folder.path(), input, console, files), 1);
-  EXPECT_EQ(console.str(), "");
-  EXPECT_EQ(errors.str(), standard_output_is_menu);
+  const console_run out =
+      run_with_consoles(folder.path(), identity_of_file(folder / menu_name), no_file, "\n");
+  EXPECT_EQ(out.status, 1);
+  EXPECT_EQ(out.console, "");
+  EXPECT_EQ(out.errors, standard_output_is_menu);
   EXPECT_EQ(read_file(folder / menu_name), some_menu);
   EXPECT_FALSE(fs::exists(folder / renumbered_name));
   EXPECT_FALSE(fs::exists(folder / changes_name));
@@ -367,13 +384,11 @@ TEST(renumber_run, a_console_that_is_the_menu_file_gets_nothing_and_the_refusal_
 TEST(renumber_run, standard_error_that_is_the_menu_file_too_gets_nothing_either) {
   temp_folder folder;
   write_file(folder / menu_name, some_menu);
-  memory_input input;
-  memory_console console;
-  memory_console errors;
   const file_identity menu = identity_of_file(folder / menu_name);
-  EXPECT_EQ(renumber_run(folder.path(), input, console, {menu, menu, &errors}), 1);
-  EXPECT_EQ(console.str(), "");
-  EXPECT_EQ(errors.str(), "");
+  const console_run out = run_with_consoles(folder.path(), menu, menu);
+  EXPECT_EQ(out.status, 1);
+  EXPECT_EQ(out.console, "");
+  EXPECT_EQ(out.errors, "");
 }
 
 // A console that keeps its bytes but whose identity cannot be read (as under wine, for a handle
@@ -384,14 +399,12 @@ TEST(renumber_run, a_console_that_cannot_be_told_apart_from_the_files_gets_nothi
     SCOPED_TRACE(errors_known ? "standard error another file" : "standard error unknown too");
     temp_folder folder;
     write_file(folder / menu_name, some_menu);
-    memory_input input("\n");
-    memory_console console;
-    memory_console errors;
-    const console_files files{unknown_file, errors_known ? no_file : unknown_file, &errors};
-    EXPECT_EQ(renumber_run(folder.path(), input, console, files), 1);
-    EXPECT_EQ(console.str(), "");
-    EXPECT_EQ(errors.str(), errors_known ? standard_output_is_unknown_file : "");
-    EXPECT_EQ(input.waits, 0);
+    const console_run out =
+        run_with_consoles(folder.path(), unknown_file, errors_known ? no_file : unknown_file, "\n");
+    EXPECT_EQ(out.status, 1);
+    EXPECT_EQ(out.console, "");
+    EXPECT_EQ(out.errors, errors_known ? standard_output_is_unknown_file : "");
+    EXPECT_EQ(out.waits, 0);
     EXPECT_EQ(read_file(folder / menu_name), some_menu);
     EXPECT_FALSE(fs::exists(folder / renumbered_name));
     EXPECT_FALSE(fs::exists(folder / changes_name));
@@ -405,13 +418,11 @@ TEST(renumber_run, a_console_file_and_a_menu_name_that_cannot_be_followed_is_ref
   temp_folder folder;
   fs::create_symlink(menu_name, folder / menu_name);
   write_file(folder / "report.txt", "");
-  memory_input input;
-  memory_console console;
-  memory_console errors;
-  const console_files files{identity_of_file(folder / "report.txt"), no_file, &errors};
-  EXPECT_EQ(renumber_run(folder.path(), input, console, files), 1);
-  EXPECT_EQ(console.str(), "");
-  EXPECT_EQ(errors.str(), standard_output_is_unknown_file);
+  const console_run out =
+      run_with_consoles(folder.path(), identity_of_file(folder / "report.txt"), no_file);
+  EXPECT_EQ(out.status, 1);
+  EXPECT_EQ(out.console, "");
+  EXPECT_EQ(out.errors, standard_output_is_unknown_file);
   EXPECT_FALSE(fs::exists(folder / renumbered_name));
 }
 #endif
@@ -421,13 +432,11 @@ TEST(renumber_run, a_console_that_is_another_file_gets_the_whole_report) {
   temp_folder folder;
   write_file(folder / menu_name, "[General]\r\n");
   write_file(folder / "report.txt", "");
-  memory_input input;
-  memory_console console;
-  memory_console errors;
-  const console_files files{identity_of_file(folder / "report.txt"), no_file, &errors};
-  EXPECT_EQ(renumber_run(folder.path(), input, console, files), 0);
-  EXPECT_EQ(console.str(), banner + not_an_i_group("[General]\n") + summary(1) + prompt);
-  EXPECT_EQ(errors.str(), "");
+  const console_run out =
+      run_with_consoles(folder.path(), identity_of_file(folder / "report.txt"), no_file);
+  EXPECT_EQ(out.status, 0);
+  EXPECT_EQ(out.console, banner + not_an_i_group("[General]\n") + summary(1) + prompt);
+  EXPECT_EQ(out.errors, "");
 }
 
 // A UTF-16 menu file is refused before either output is emptied: the renumbered file and the
