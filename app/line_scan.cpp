@@ -1,8 +1,9 @@
-// The searches behind the pass's fast path. Settings lines are by far the most common lines, and
-// the searches skip them 16 bytes at a time: a second load, one byte behind the first, lines each
-// byte up with the byte before it, so one comparison of the block finds an LF without its CR, or
-// a header's first byte right after an LF.
+// The searches behind the pass's fast path. Settings lines are by far the most common lines: the
+// byte searches are the C library's, and the lone-LF search skips them 16 bytes at a time, a
+// second load, one byte behind the first, lining each byte up with the byte before it.
 #include "line_scan.h"
+
+#include <cstring>
 
 #include "header_renumberer.h"
 #include "stored_text.h"
@@ -62,36 +63,8 @@ const char* find_lone_line_feed(const char* begin, const char* end) {
 }
 
 const char* find_byte(const char* begin, const char* end, char wanted) {
-  const char* p = begin;
-#ifdef RENUMBER_HAVE_SSE2
-  if (end - p >= 16) {
-    const __m128i target = all(wanted);
-    // Four blocks a round: one test of all four cuts the work of the rounds that find nothing.
-    for (; end - p >= 64; p += 64) {
-      const __m128i a = _mm_cmpeq_epi8(load(p), target);
-      const __m128i b = _mm_cmpeq_epi8(load(p + 16), target);
-      const __m128i c = _mm_cmpeq_epi8(load(p + 32), target);
-      const __m128i d = _mm_cmpeq_epi8(load(p + 48), target);
-      if (mask_of(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0) {
-        const unsigned found = mask_of(a) | mask_of(b) << 16;
-        if (found != 0) return p + lowest_bit_index(found);
-        return p + 32 + lowest_bit_index(mask_of(c) | mask_of(d) << 16);
-      }
-    }
-    for (; end - p >= 16; p += 16) {
-      const unsigned found = mask_of(_mm_cmpeq_epi8(load(p), target));
-      if (found != 0) return p + lowest_bit_index(found);
-    }
-    if (p == end) return end;
-    // The last block ends at the end: the bytes it shares with the one before held no match.
-    const unsigned found = mask_of(_mm_cmpeq_epi8(load(end - 16), target));
-    return found != 0 ? end - 16 + lowest_bit_index(found) : end;
-  }
-#endif
-  for (; p < end; ++p) {
-    if (*p == wanted) return p;
-  }
-  return end;
+  const void* const found = std::memchr(begin, wanted, static_cast<std::size_t>(end - begin));
+  return found != nullptr ? static_cast<const char*>(found) : end;
 }
 
 }  // namespace renumber

@@ -73,6 +73,7 @@ class header_renumberer {
 
   text_output& console_;
   group_table families_;
+  group_entry* family_ = nullptr;  // the last header's family, valid until the next find_or_add
   // The tail of the most recent header that had its "]"; a header without one borrows it.
   std::string header_tail_;
   bool header_tail_ends_line_ = true;
