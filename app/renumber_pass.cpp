@@ -4,7 +4,6 @@
 // stored; a changed header goes from its parts straight into both outputs' buffers.
 #include "renumber_pass.h"
 
-#include "line_scan.h"
 #include "stored_text.h"
 
 namespace renumber {

@@ -6,8 +6,7 @@
 #include <string_view>
 
 #include "header_renumberer.h"
-#include "text_reader.h"
-#include "text_writer.h"
+#include "stored_text.h"
 
 namespace renumber {
 

@@ -15,8 +15,6 @@
 #include "header_renumberer.h"
 #include "renumber_pass.h"
 #include "stored_text.h"
-#include "text_reader.h"
-#include "text_writer.h"
 
 namespace renumber {
 namespace {

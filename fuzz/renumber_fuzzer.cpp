@@ -21,8 +21,6 @@
 #include "memory_stream.h"
 #include "renumber_pass.h"
 #include "stored_text.h"
-#include "text_reader.h"
-#include "text_writer.h"
 #include "tool_texts.h"
 
 namespace {

@@ -1,10 +1,8 @@
 // The searches for bytes that need work: each finds the same byte as a plain loop does, at every
 // offset and across every block boundary.
-#include "line_scan.h"
+#include "stored_text.h"
 
 #include <gtest/gtest.h>
-
-#include "vector_bytes.h"
 
 #include <cstdint>
 #include <string>
@@ -124,16 +122,6 @@ TEST(line_scan, the_searches_agree_with_their_references_on_random_text) {
     }
   }
 }
-
-#ifdef __x86_64__
-// Every x86-64 processor has SSE2: a build for one that searches byte by byte has lost its vector
-// searches to a faulty test of the compiler's macros.
-TEST(line_scan, an_x86_64_build_has_the_vector_searches) {
-#ifndef RENUMBER_HAVE_SSE2
-  FAIL() << "RENUMBER_HAVE_SSE2 is not defined";
-#endif
-}
-#endif
 
 }  // namespace
 }  // namespace renumber

@@ -77,7 +77,7 @@ class pass_test : public ::testing::TestWithParam<pass_case> {};
 TEST_P(pass_test, writes_expected_files_for_every_block_size) {
   const pass_case& c = GetParam();
   for (const std::size_t block :
-       {std::size_t{1}, std::size_t{3}, std::size_t{16}, text_reader::default_block_size}) {
+       {std::size_t{1}, std::size_t{3}, std::size_t{16}, default_block_size}) {
     SCOPED_TRACE("block " + std::to_string(block));
     memory_source source(c.menu);
     text_reader menu(source, block);

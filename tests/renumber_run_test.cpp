@@ -17,8 +17,8 @@
 #include "byte_compare.h"
 #include "file_stream.h"
 #include "memory_stream.h"
+#include "stored_text.h"
 #include "temp_folder.h"
-#include "text_reader.h"
 #include "tool_texts.h"
 #include "windows_api.h"
 
@@ -211,12 +211,11 @@ TEST(renumber_streams, a_complete_pass_on_streams_gives_the_summary) {
 TEST(renumber_streams, a_pass_that_stops_early_names_both_outputs_as_incomplete) {
   std::string menu;
   std::string whole_renumbered;
-  for (int i = 1; static_cast<std::size_t>(menu.size()) < 8 * text_reader::default_block_size;
-       ++i) {
+  for (int i = 1; static_cast<std::size_t>(menu.size()) < 8 * default_block_size; ++i) {
     menu += "[AI0]\r\nKey=some setting of the menu\r\n";
     whole_renumbered += stored("[AI" + std::to_string(i) + "]\nKey=some setting of the menu\n");
   }
-  const std::size_t fifth_block = 4 * text_reader::default_block_size;
+  const std::size_t fifth_block = 4 * default_block_size;
   const struct {
     const char* name;
     bool runs_out_of_memory;

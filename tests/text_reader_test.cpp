@@ -1,6 +1,6 @@
 // Reading the menu text in runs of whole lines: line ends, the 0x1A end byte, lines longer than
 // a block, and read failures, with blocks and reads of many sizes.
-#include "text_reader.h"
+#include "stored_text.h"
 
 #include <gtest/gtest.h>
 
@@ -64,8 +64,8 @@ class reader_test : public ::testing::TestWithParam<reader_case> {};
 
 TEST_P(reader_test, yields_whole_lines_for_every_block_and_read_size) {
   const reader_case& c = GetParam();
-  for (const std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{64},
-                                  text_reader::default_block_size}) {
+  for (const std::size_t block :
+       {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{64}, default_block_size}) {
     for (const std::size_t chunk : {std::size_t{1}, std::size_t{3}, memory_source::never}) {
       SCOPED_TRACE("block " + std::to_string(block) + ", chunk " + std::to_string(chunk));
       memory_source source(c.stored, chunk);
@@ -105,8 +105,7 @@ TEST(text_reader, reads_nothing_after_the_end_byte) {
 // whole lines, in order, whatever the reads yield.
 TEST(text_reader, a_large_input_is_read_whole_in_larger_blocks) {
   std::string stored;
-  for (int i = 0; stored.size() < text_reader::large_input_size + 3 * text_reader::large_block_size;
-       ++i) {
+  for (int i = 0; stored.size() < large_file_size + 3 * large_block_size; ++i) {
     stored += std::string(static_cast<std::size_t>(i % 300), 'x') + (i % 2 ? "\r\n" : "\n");
   }
   stored += "last";
@@ -121,7 +120,7 @@ TEST(text_reader, a_large_input_is_read_whole_in_larger_blocks) {
       read += run;
     }
     EXPECT_TRUE(read == stored) << read.size() << " bytes of " << stored.size();
-    EXPECT_GE(reader.buffer_size(), text_reader::large_block_size);
+    EXPECT_GE(reader.buffer_size(), large_block_size);
   }
 }
 
@@ -141,7 +140,7 @@ TEST(text_reader, buffer_is_bounded_by_the_longest_line_not_the_file) {
   for (int i = 0; i < 100; ++i) mixed_lengths += std::string(1 + i * 37 % 90, 'k') + "\r\n";
   const bound_case cases[] = {
       {"short_lines", many_lines, 12, 16},
-      {"short_lines_default_block", many_lines, 12, text_reader::default_block_size},
+      {"short_lines_default_block", many_lines, 12, default_block_size},
       // A line of exactly one block, its LF at the first byte of the next read.
       {"line_of_one_block", std::string(long_size, 'x') + "\n" + many_lines, long_size + 1,
        long_size},

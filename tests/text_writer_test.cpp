@@ -1,7 +1,7 @@
 // Writing text: each line end in its stored form (CR LF), bytes otherwise unchanged, through
 // buffers of any size, and write failures that stick. The stored form is stored_text::line_end,
 // which tool_texts.h's stored() puts in place of each LF; the golden cases hold its bytes.
-#include "text_writer.h"
+#include "stored_text.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ using testing::stored;
 TEST(text_writer, writes_bytes_as_they_are_and_each_line_end_in_its_stored_form) {
   const std::string text = "a\rb\0\x1a\xff"s;
   for (const std::size_t buffer :
-       {std::size_t{1}, std::size_t{2}, std::size_t{7}, text_writer::default_buffer_size}) {
+       {std::size_t{1}, std::size_t{2}, std::size_t{7}, default_block_size}) {
     SCOPED_TRACE("buffer " + std::to_string(buffer));
     memory_sink sink;
     text_writer writer(sink, buffer);
@@ -60,7 +60,7 @@ class stored_lines_test : public ::testing::TestWithParam<stored_lines_case> {};
 TEST_P(stored_lines_test, stores_every_line_end_in_its_stored_form_for_every_buffer_size) {
   const stored_lines_case& c = GetParam();
   for (const std::size_t buffer :
-       {std::size_t{1}, std::size_t{3}, std::size_t{16}, text_writer::default_buffer_size}) {
+       {std::size_t{1}, std::size_t{3}, std::size_t{16}, default_block_size}) {
     SCOPED_TRACE("buffer " + std::to_string(buffer));
     memory_sink sink;
     text_writer writer(sink, buffer);
@@ -91,8 +91,8 @@ TEST(text_writer, bulk_copy_of_stored_lines_agrees_with_a_plain_conversion) {
       as_read += lines[i];
     }
     const std::string expected = stored(as_read);
-    for (const std::size_t buffer : {std::size_t{150}, std::size_t{211}, std::size_t{1000},
-                                     text_writer::default_buffer_size}) {
+    for (const std::size_t buffer :
+         {std::size_t{150}, std::size_t{211}, std::size_t{1000}, default_block_size}) {
       memory_sink sink;
       text_writer writer(sink, buffer);
       writer.write("ab");  // the buffer is not empty at the start
@@ -109,8 +109,7 @@ TEST(text_writer, bulk_copy_of_stored_lines_agrees_with_a_plain_conversion) {
 }
 
 TEST(text_writer, writes_a_rebuilt_header_from_its_parts) {
-  for (const std::size_t buffer :
-       {std::size_t{1}, std::size_t{4}, text_writer::default_buffer_size}) {
+  for (const std::size_t buffer : {std::size_t{1}, std::size_t{4}, default_block_size}) {
     SCOPED_TRACE("buffer " + std::to_string(buffer));
     memory_sink sink;
     text_writer writer(sink, buffer);
@@ -139,8 +138,7 @@ TEST(text_writer, a_large_output_is_written_whole_through_a_larger_buffer) {
   memory_sink sink;
   text_writer writer(sink);
   std::string expected;
-  for (int i = 0;
-       expected.size() < text_writer::large_output_size + 3 * text_writer::large_buffer_size; ++i) {
+  for (int i = 0; expected.size() < large_file_size + 3 * large_block_size; ++i) {
     const std::string line(static_cast<std::size_t>(i % 500), static_cast<char>('a' + i % 26));
     if (i % 3 == 0) {
       writer.write_stored(line + "\n" + line + "\r\n");
@@ -152,8 +150,8 @@ TEST(text_writer, a_large_output_is_written_whole_through_a_larger_buffer) {
     }
     expected += stored(line + "\n" + line + "\n");
   }
-  writer.write(std::string(3 * text_writer::large_buffer_size, 'z'));  // larger than the buffer
-  expected += std::string(3 * text_writer::large_buffer_size, 'z');
+  writer.write(std::string(3 * large_block_size, 'z'));  // larger than the buffer
+  expected += std::string(3 * large_block_size, 'z');
   ASSERT_TRUE(writer.flush());
   EXPECT_TRUE(sink.bytes == expected) << sink.bytes.size() << " bytes of " << expected.size();
 }

@@ -1,0 +1,283 @@
+// The searches, the reader and the writer of stored text.
+#include "stored_text.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace renumber {
+namespace {
+
+using stored_text::carriage_return;
+using stored_text::line_feed;
+
+#ifdef __SSE2__
+// The few SSE2 operations of the searches and the bulk copy, on unaligned blocks of 16 bytes.
+__m128i load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+void store(char* p, __m128i bytes) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), bytes); }
+__m128i all(char byte) { return _mm_set1_epi8(byte); }
+unsigned mask_of(__m128i matches) { return static_cast<unsigned>(_mm_movemask_epi8(matches)); }
+unsigned lowest_bit_index(unsigned mask) { return static_cast<unsigned>(__builtin_ctz(mask)); }
+#endif
+
+// Room the bulk copy wants beyond twice its input: a vector store may run past its last byte.
+constexpr std::size_t copy_slack = 16;
+
+// Copies the stored lines [p, end) to `out`, each lone LF stored as CR LF. `p` starts a line.
+// Returns the end of what was written; `out` must have room for 2 * (end - p) + copy_slack bytes.
+// In a file whose line ends are CR LF this is a copy with one test a block; where a block holds
+// lone LFs, a CR goes in before each and the rest of the block is stored again, one byte on:
+// 0.83 of the time of a search and a copy for each line, 200 MB with LF line ends alone.
+char* copy_stored_lines(const char* p, const char* end, char* out) {
+  const char* const start = p;
+#ifdef __SSE2__
+  if (end - p >= 33) {
+    if (*p == line_feed) *out++ = carriage_return;  // the first byte has no byte before it
+    *out++ = *p++;
+    const __m128i lf = all(line_feed);
+    const __m128i cr = all(carriage_return);
+    // Each round may read 15 bytes past its block, when it stores the block's rest again.
+    for (; end - p >= 32; p += 16) {
+      // Most rounds find no lone LF in two blocks, and store both at once.
+      const __m128i first = load(p);
+      const __m128i second = load(p + 16);
+      const __m128i first_lone =
+          _mm_andnot_si128(_mm_cmpeq_epi8(load(p - 1), cr), _mm_cmpeq_epi8(first, lf));
+      const __m128i second_lone =
+          _mm_andnot_si128(_mm_cmpeq_epi8(load(p + 15), cr), _mm_cmpeq_epi8(second, lf));
+      store(out, first);
+      if (mask_of(_mm_or_si128(first_lone, second_lone)) == 0) {
+        store(out + 16, second);
+        out += 32;
+        p += 16;
+        continue;
+      }
+      unsigned lone = mask_of(first_lone);
+      const char* stored = p;  // bytes before this are in `out`, which points past them
+      while (lone != 0) {
+        const char* const lone_lf = p + lowest_bit_index(lone);
+        lone &= lone - 1;
+        out += lone_lf - stored;
+        *out++ = carriage_return;
+        stored = lone_lf;
+        store(out, load(stored));
+      }
+      out += p + 16 - stored;
+    }
+  }
+#endif
+  // The rest, under two blocks. Up to its first LF it holds no line end; from there on the
+  // searches start at line starts.
+  const char* const lf = find_byte(p, end, line_feed);
+  std::memcpy(out, p, static_cast<std::size_t>(lf - p));
+  out += lf - p;
+  if (lf != end) {
+    if (lf == start || lf[-1] != carriage_return) *out++ = carriage_return;
+    *out++ = line_feed;
+    p = lf + 1;
+    while (p < end) {
+      const char* const lone = find_lone_line_feed(p, end);
+      std::memcpy(out, p, static_cast<std::size_t>(lone - p));
+      out += lone - p;
+      if (lone == end) break;
+      std::memcpy(out, stored_text::line_end.data(), stored_text::line_end.size());
+      out += stored_text::line_end.size();
+      p = lone + 1;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+const char* find_header_start(const char* begin, const char* end) {
+  // A header's first byte is rare inside a line, so the fast search for that byte does most of
+  // the work, and each one found is checked for a line start.
+  for (const char* p = begin; p < end; ++p) {
+    p = find_byte(p, end, header_start);
+    if (p == end || p == begin || p[-1] == line_feed) return p;
+  }
+  return end;
+}
+
+const char* find_lone_line_feed(const char* begin, const char* end) {
+  if (begin == end || *begin == line_feed) return begin;
+  const char* p = begin + 1;
+#ifdef __SSE2__
+  if (end - p >= 16) {
+    const __m128i lf = all(line_feed);
+    const __m128i cr = all(carriage_return);
+    const auto lone_lfs = [&](const char* block) {
+      return _mm_andnot_si128(_mm_cmpeq_epi8(load(block - 1), cr), _mm_cmpeq_epi8(load(block), lf));
+    };
+    // Two blocks a round, one test for both.
+    for (; end - p >= 32; p += 32) {
+      const __m128i first = lone_lfs(p);
+      const __m128i second = lone_lfs(p + 16);
+      if (mask_of(_mm_or_si128(first, second)) != 0) {
+        const unsigned found = mask_of(first) | mask_of(second) << 16;
+        return p + lowest_bit_index(found);
+      }
+    }
+    if (end - p >= 16) {
+      if (const unsigned found = mask_of(lone_lfs(p))) return p + lowest_bit_index(found);
+      p += 16;
+    }
+    if (p == end) return end;
+    // The last block ends at the end: the bytes it shares with the one before held none.
+    const unsigned found = mask_of(lone_lfs(end - 16));
+    return found != 0 ? end - 16 + lowest_bit_index(found) : end;
+  }
+#endif
+  for (; p < end; ++p) {
+    if (*p == line_feed && p[-1] != carriage_return) return p;
+  }
+  return end;
+}
+
+text_writer::text_writer(byte_sink& sink, std::size_t buffer_size)
+    : sink_(sink),
+      capacity_(buffer_size > 0 ? buffer_size : 1),
+      buffer_(new char[capacity_]) {}  // not std::make_unique, which fills it with zeros
+
+void text_writer::write_stored(std::string_view lines) {
+  const char* p = lines.data();
+  const char* const end = p + lines.size();
+  constexpr std::size_t least_input = 64;
+  if (capacity_ >= 2 * least_input + copy_slack) {
+    // Straight into the buffer, in pieces that fit, each ending at a line end, so that the next
+    // starts a line.
+    while (ok_ && p < end) {
+      std::size_t room = capacity_ - used_;
+      if (room < 2 * least_input + copy_slack) {
+        if (!flush()) return;
+        room = capacity_;
+      }
+      const char* piece_end = end;
+      if (static_cast<std::size_t>(end - p) > (room - copy_slack) / 2) {
+        const char* const limit = p + (room - copy_slack) / 2;
+        piece_end = limit;
+        while (piece_end > p && piece_end[-1] != line_feed) --piece_end;
+        if (piece_end == p) break;  // a line longer than the room: written below, line by line
+      }
+      char* const out = buffer_.get() + used_;
+      used_ += static_cast<std::size_t>(copy_stored_lines(p, piece_end, out) - out);
+      p = piece_end;
+    }
+  }
+  // Each search starts a line: the lines start one, and so does the byte after an LF.
+  while (p < end) {
+    const char* const lone = find_lone_line_feed(p, end);
+    write(std::string_view(p, static_cast<std::size_t>(lone - p)));
+    if (lone == end) return;
+    end_line();
+    p = lone + 1;
+  }
+}
+
+bool text_writer::flush() {
+  if (ok_ && used_ > 0) ok_ = sink_.write(buffer_.get(), used_);
+  flushed_ = std::min(flushed_ + used_, large_file_size);
+  used_ = 0;
+  // A larger buffer once the output is large, as the reader's blocks. Without the memory for it,
+  // the smaller buffer serves as before.
+  if (flushed_ == large_file_size && capacity_ < large_block_size) {
+    if (char* const larger = new (std::nothrow) char[large_block_size]) {
+      buffer_.reset(larger);
+      capacity_ = large_block_size;
+    }
+  }
+  return ok_;
+}
+
+void text_writer::write_slowly(std::string_view text) {
+  if (!ok_ || text.empty()) return;
+  if (text.size() > capacity_ - used_) {
+    if (!flush()) return;
+    // A block at least as large as the buffer goes straight to the sink, saving a copy.
+    if (text.size() >= capacity_) {
+      ok_ = sink_.write(text.data(), text.size());
+      return;
+    }
+  }
+  std::memcpy(buffer_.get() + used_, text.data(), text.size());
+  used_ += text.size();
+}
+
+text_reader::text_reader(byte_source& source, std::size_t block_size)
+    : source_(source), block_size_(std::max<std::size_t>(block_size, 1)) {
+  out_of_memory_ = !resize(block_size_);
+}
+
+bool text_reader::resize(std::size_t capacity) {
+  char* const resized = static_cast<char*>(std::realloc(buffer_.get(), capacity));
+  if (resized == nullptr) return false;
+  static_cast<void>(buffer_.release());  // realloc has freed the old block, or grown it in place
+  buffer_.reset(resized);
+  capacity_ = capacity;
+  return true;
+}
+
+read_status text_reader::next_lines(std::string_view& run) {
+  if (out_of_memory_) return read_status::out_of_memory;
+  char* buffer = buffer_.get();
+  if (pending_begin_ > 0) {
+    std::memmove(buffer, buffer + pending_begin_, end_ - pending_begin_);
+    end_ -= pending_begin_;
+    pending_begin_ = 0;
+  }
+  for (;;) {
+    if (input_ended_) {
+      if (end_ == 0) return read_status::end;
+      run = {buffer, end_};
+      end_ = 0;
+      return read_status::lines;
+    }
+    if (read_ == large_file_size && block_size_ < large_block_size) {
+      block_size_ = large_block_size;
+      // Without the memory for it, the smaller block serves as before.
+      if (capacity_ < large_block_size) resize(large_block_size);
+    }
+    // The buffer grows only when one line fills it, by half or by a block, whichever is more, so
+    // that a line of any length takes few reallocations.
+    const std::size_t growth = std::max(capacity_ / 2, block_size_);
+    if (end_ == capacity_ && (capacity_ > SIZE_MAX - growth || !resize(capacity_ + growth))) {
+      out_of_memory_ = true;
+      return read_status::out_of_memory;
+    }
+    buffer = buffer_.get();
+
+    const read_result got = source_.read(buffer + end_, capacity_ - end_);
+    if (got.failed) return read_status::failed;
+    if (got.count == 0) {
+      input_ended_ = true;
+      continue;
+    }
+    read_ = std::min(read_ + got.count, large_file_size);
+    const char* const fresh = buffer + end_;
+    const char* fresh_end = fresh + got.count;
+    if (const char* const end_byte = find_byte(fresh, fresh_end, stored_text::end_of_input);
+        end_byte != fresh_end) {
+      fresh_end = end_byte;
+      input_ended_ = true;
+    }
+    end_ = static_cast<std::size_t>(fresh_end - buffer);
+
+    // Only the fresh bytes can hold a line end: the pending line had none. The search passes over
+    // a block of a long line at once; the last LF is then found from the end, never further back
+    // than the first.
+    const char* const first_lf = find_byte(fresh, fresh_end, stored_text::line_feed);
+    if (first_lf == fresh_end) continue;
+    const char* lines_end = fresh_end;
+    while (lines_end[-1] != stored_text::line_feed) --lines_end;
+    run = {buffer, static_cast<std::size_t>(lines_end - buffer)};
+    pending_begin_ = run.size();
+    return read_status::lines;
+  }
+}
+
+}  // namespace renumber
