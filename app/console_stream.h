@@ -1,9 +1,6 @@
-// The console as the run sees it: text written to it and flushed, and a line waited for on its
-// input. On the real console, all text goes through one buffer, handed to standard output with
-// the system's own write call when it is full and when flushed: 1000 warnings on wine's console
-// take 0.13 s, against 7 s through the byte-by-byte console stream of MinGW-w64's C runtime. A
-// Windows console is given characters instead, each piece converted whole and held in a buffer
-// of characters: one write of 2000 pieces takes 0.005 s there, 2000 writes 0.58 s.
+// The console as the run sees it: text written and flushed, and a line waited for. The real one
+// holds all text in one buffer written with the system's own call: 1000 warnings on wine's
+// console take 0.13 s, against 7 s through MinGW-w64's byte-by-byte C runtime stream.
 #pragma once
 
 #include <cstddef>
@@ -18,8 +15,7 @@ namespace renumber {
 // Where the run's console text goes.
 class console_output : public text_output {
  public:
-  // Hands everything written so far on to be shown; returns false if this or any earlier write
-  // failed.
+  // Hands everything written so far on to be shown; false if this or any earlier write failed.
   virtual bool flush() = 0;
 
  protected:
@@ -39,36 +35,30 @@ class console_input {
 // Returns how a line ends on this platform's console: LF, or CR LF on Windows.
 std::string_view platform_console_line_end();
 
-// A console that is given characters, not bytes (a Windows console): each piece of text it takes
-// is read whole, as UTF-8 where the piece is valid UTF-8 and in the ANSI code page otherwise, so
-// that it shows the characters a menu file of either kind holds. Its characters are held until
-// its buffer is full or it is flushed.
+// A console given characters, not bytes (a Windows console): each piece is read whole, as UTF-8
+// where it is valid UTF-8, else in the ANSI code page, and held in a buffer of characters (one
+// write of 2000 pieces takes 0.005 s on wine's console, 2000 writes 0.58 s).
 class character_console {
  public:
   virtual ~character_console() = default;
-  // Takes one piece of console text, each LF as the console's line end; returns false if writing
-  // out a full buffer failed.
+  // Takes one piece of console text, each LF as the console's line end; false on a failure.
   virtual bool write(std::string_view piece) = 0;
-  // Writes the characters held; returns false if that failed.
+  // Writes the characters held; false on a failure.
   virtual bool flush() = 0;
 };
 
-// Returns the character console that `output` is, showing each LF as `line_end`; null where
-// `output` is given bytes (a file, a pipe, a device; on POSIX systems every handle, a terminal
-// too), and where there is no memory for it, which leaves the bytes as they are.
+// Returns the character console that `output` is, each LF shown as `line_end`; null where it is
+// given bytes (a file, a pipe, any POSIX handle) or there is no memory for one.
 std::unique_ptr<character_console> open_character_console(file_handle output,
                                                           std::string_view line_end);
 
-// Console text for a file handle, held in one buffer until it is full or flushed, each LF
-// reaching the console as `line_end`. A write that fails marks it failed; from then on all text
-// is dropped and every flush fails.
+// Console text for a file handle, in one buffer, each LF written as `line_end`; after a failed
+// write all text is dropped and every flush fails.
 class console_stream final : public console_output {
  public:
   static constexpr std::size_t buffer_size = std::size_t{1} << 16;
 
-  // Writes to `output`, which it does not own.
-  // A console that is given characters gets each piece as characters (open_character_console),
-  // anything else the bytes as they are.
+  // Writes to `output`, which it does not own: characters to a character console, else bytes.
   explicit console_stream(file_handle output,
                           std::string_view line_end = platform_console_line_end());
   console_stream(const console_stream&) = delete;
@@ -84,8 +74,7 @@ class console_stream final : public console_output {
   std::string_view line_end_;
   // Set where `output_` is given characters: then it holds the text, not the buffer below.
   std::unique_ptr<character_console> characters_;
-  // On the heap, not in main's frame, whose stack may be small; not zeroed: only what is
-  // written to it is read. Where there is no memory for it, the small buffer serves.
+  // On the heap, not in main's frame, whose stack may be small; without memory, the small one.
   std::unique_ptr<char[]> large_buffer_;
   char small_buffer_[256];
   char* buffer_;

@@ -1,7 +1,6 @@
-// The three files of a run, opened in binary mode: the text conventions are the reader's and the
-// writer's own, so every platform stores the same bytes. Files are opened without excluding
-// other programs, and without the C runtime: reads and writes go straight to the system. The
-// system calls behind this are in files_posix.cpp and files_windows.cpp, one platform each.
+// The three files of a run, opened in binary mode and shared with other programs, read and
+// written with the system's own calls (files_posix.cpp, files_windows.cpp); which file a handle or
+// a name leads to; and the process's standard descriptors and write signals.
 #pragma once
 
 #include <algorithm>
@@ -19,23 +18,21 @@ using file_handle = void*;  // a HANDLE
 using file_handle = int;  // a descriptor
 #endif
 
-// Writes all `size` bytes of `data` to `handle`; returns false if that failed or the handle is
-// not one (a process without standard output on Windows).
+// Writes all `size` bytes of `data` to `handle`; false on a failure or a handle that is none.
 bool write_all(file_handle handle, const char* data, std::size_t size);
 
 // The most bytes, or a console's characters, one system read or write is given.
 inline constexpr std::size_t largest_transfer = std::size_t{1} << 30;
 
-// Hands all `size` elements of `data` (bytes, or a console's characters) to
-// `write_some(data, count)`, a system write that reports how many of the `count` elements it
-// took, or a negative number on failure. A call that takes nothing fails; a report of more than
-// was given counts as all of it (consoles have been seen to report twice the count), so no call
-// ever starts past the end. Returns false on a failure.
+// Hands all `size` elements of `data` (bytes, or a console's characters) to `write_some(data,
+// count)`, which returns how many it took or a negative number; false on a failure.
 template <typename element, typename system_write>
 bool write_in_turns(const element* data, std::size_t size, system_write write_some) {
   while (size > 0) {
     const std::size_t given = std::min(size, largest_transfer);
     const long long taken = write_some(data, given);
+    // A call that takes nothing fails; a report of more than was given (consoles have reported
+    // twice the count) counts as all of it, so that no call starts past the end.
     if (taken <= 0) return false;
     const std::size_t count = std::min(static_cast<std::size_t>(taken), given);
     data += count;
@@ -44,23 +41,19 @@ bool write_in_turns(const element* data, std::size_t size, system_write write_so
   return true;
 }
 
-// Closes `handle`, an output's, once it is flushed to the disk where `is_disk_file`; returns false
-// if the flush or the close failed: a disk may report a write error only then. The handle is
-// closed either way. Every output_file closes so.
+// Flushes `handle`, an output's, to the disk where `is_disk_file`, and closes it either way;
+// false if either failed (a disk may report a write error only then).
 bool close_output(file_handle handle, bool is_disk_file);
 
 // Which file an open handle leads to, whatever name it was opened by.
 struct file_identity {
   std::uint64_t device = 0;
   std::uint64_t file = 0;
-  // True for a device that many may read and write at once without harm (a terminal,
-  // /dev/null, a pipe): never taken for the same file as another.
+  // A terminal, /dev/null, a pipe: many may use it at once, so it is no other file.
   bool is_shared_device = false;
-  // True for a file that keeps what is written to it (a file on a disk, a disk itself), whose
-  // bytes another name may lead to; false for a terminal, a pipe, a socket.
+  // A file on a disk, or a disk: what is written stays, and another name may lead to it.
   bool keeps_its_bytes = false;
-  // False where the file keeps its bytes but `device` and `file` could not be read: it may then
-  // be any file.
+  // False where `device` and `file` could not be read: it may then be any file.
   bool is_known = true;
 };
 
@@ -70,24 +63,27 @@ inline constexpr file_identity no_file{0, 0, true, false, true};
 // The identity of a file that keeps its bytes but cannot be told from any other.
 inline constexpr file_identity unknown_file{0, 0, false, true, false};
 
-// True unless `a` and `b` are known to be different files: they lead to one file that is not a
-// shared device, or one of them keeps its bytes and cannot be told apart.
+// True unless `a` and `b` are known to be different files (a shared device is no other file).
 bool may_be_same_file(const file_identity& a, const file_identity& b);
 
 // True unless `identity` is known to be none of the files in `others`.
 bool may_be_any_of(const file_identity& identity,
                    std::initializer_list<const file_identity*> others);
 
-// Which file the open `handle` leads to (standard output, say); a handle that is not one (a
-// closed standard handle on Windows) is taken for a shared device.
+// Which file the open `handle` leads to; no_file for a handle that is none.
 file_identity identify_handle(file_handle handle);
 
-// Which file `path` names, found without opening it for reading, so also where reading is not
-// permitted; no_file where no file has that name, unknown_file where that cannot be told.
+// Which file `path` names, also one that cannot be read; no_file for none, else unknown_file.
 file_identity identify_path(const std::filesystem::path& path);
 
-// A file opened for reading only; it is never written. A value: it owns its handle from a
-// successful open() until close() or its end.
+// Keeps descriptors 0 to 2 open (on the null device), so that no file the run opens takes a
+// standard stream's place; false if one stays closed. Nothing to do on Windows.
+bool open_standard_descriptors();
+
+// Ignores SIGPIPE and SIGXFSZ, so that such a write fails as a write does; false if it cannot.
+bool ignore_write_signals();
+
+// A file opened for reading only, a value that owns its handle from open() to close().
 class input_file final : public byte_source {
  public:
   input_file() = default;
@@ -118,14 +114,12 @@ class output_file final : public byte_sink {
   output_file(const output_file&) = delete;
   output_file& operator=(const output_file&) = delete;
 
-  // Opens `path` for writing and empties it, unless it is one of the files in `others` under
-  // another name (a link, or a name replaced while it was being opened): those are left as they
-  // are. Returns false if it cannot be opened or may be one of `others`.
+  // Opens `path` and empties it, unless it may be one of `others` under another name (a link, a
+  // name swapped in meanwhile), which stays as it is; false if it is not opened.
   bool open(const std::filesystem::path& path, std::initializer_list<const file_identity*> others);
 
   bool write(const char* data, std::size_t size) override;
-  // Flushes a file on a disk to the disk, then closes it, if open; returns false if either
-  // failed: a disk may report a write error only then.
+  // Flushes a file on a disk to the disk, then closes it, if open; false if either failed.
   bool close() override;
 
   const file_identity& identity() const { return identity_; }

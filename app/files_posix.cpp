@@ -1,8 +1,6 @@
-// The system calls of the file layer on POSIX systems: the three files, identities, the standard
-// descriptors and signals, and the console's writes and its final wait. Files are unbuffered:
-// the reader and writer do their own buffering. An output is opened without being emptied,
-// compared with the files it must not be, and only then emptied, so that no name swapped in
-// between can make it empty another file.
+// The file layer's system calls on POSIX systems: files, identities, standard descriptors and
+// signals, the console's writes and wait. An output is emptied only once it is known to be none of
+// the files it must not be, so that no name swapped in meanwhile makes it empty another file.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -14,7 +12,6 @@
 
 #include "console_stream.h"
 #include "file_stream.h"
-#include "standard_descriptors.h"
 
 namespace renumber {
 namespace {
@@ -36,10 +33,8 @@ int open_without_waiting_for_a_fifo(const std::filesystem::path& path, int flags
   return descriptor;
 }
 
-// Writes the stored file's data through to the disk; returns false if the disk reported a
-// failure. A file system without the call (EINVAL) is no failure. EROFS is one: the file was
-// opened for writing, so its file system was made read-only since, as ext4 does after a write
-// failed, and the data may be lost.
+// Writes the file's data through to the disk; false if the disk reported a failure. A file system
+// without the call (EINVAL) is none; EROFS is one: ext4 turns read-only after a failed write.
 bool sync_data(int descriptor) {
   for (;;) {
     if (fdatasync(descriptor) == 0) return true;
@@ -57,8 +52,7 @@ file_identity identity_of(const struct stat& status) {
   return identity;
 }
 
-// Waits until `descriptor` is ready for `events`, after a call on it that would have blocked (it
-// was made non-blocking by another owner); returns false if waiting failed.
+// Waits until `descriptor`, made non-blocking by another owner, is ready for `events`.
 bool wait_until_ready(int descriptor, short events) {
   pollfd ready{descriptor, events, 0};
   return poll(&ready, 1, -1) >= 0 || errno == EINTR;
@@ -143,9 +137,8 @@ bool output_file::write(const char* data, std::size_t size) {
   if (!write_all(handle_, data, size)) return false;
   written_ += size;
 #ifdef SYNC_FILE_RANGE_WRITE
-  // The system starts writing back every few MiB while the pass goes on, so that the flush at
-  // the close has little left: 0.96 of the time on 200 MB. Only advice: a failure to write back
-  // shows at the flush.
+  // Writeback started every 8 MiB leaves the closing flush little: 0.96 of the time on 200 MB.
+  // Only advice: a failure shows at the flush.
   constexpr std::uint64_t writeback_step = std::uint64_t{8} << 20;
   if (is_disk_file_ && written_ - written_back_ >= writeback_step) {
     static_cast<void>(sync_file_range(handle_, static_cast<off_t>(written_back_),

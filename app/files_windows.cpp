@@ -1,7 +1,6 @@
-// The system calls of the file layer on Windows: the three files, identities, and the console's
-// writes and its final wait. Files are unbuffered: the reader and writer do their own buffering.
-// An output is opened without being emptied, compared with the files it must not be, and only
-// then emptied, so that no name swapped in between can make it empty another file.
+// The file layer's system calls on Windows: files, identities, the console's characters, writes
+// and wait. An output is emptied only once it is known to be none of the files it must not be,
+// so that no name swapped in meanwhile makes it empty another file.
 #include <algorithm>
 #include <cstdio>
 #include <new>
@@ -9,7 +8,6 @@
 #include "console_characters_windows.h"
 #include "console_stream.h"
 #include "file_stream.h"
-#include "standard_descriptors.h"
 #include "windows_api.h"
 
 namespace renumber {

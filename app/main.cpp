@@ -1,7 +1,7 @@
 // Entry point of renumber: one run in the current folder, on the console. Arguments are ignored.
 #include "console_stream.h"
+#include "file_stream.h"
 #include "renumber_run.h"
-#include "standard_descriptors.h"
 
 int main() {
   // Without the standard descriptors, console text could land in a file the run opens.

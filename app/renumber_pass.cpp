@@ -1,7 +1,6 @@
-// The pass. Most lines are settings, which need no work, so the pass looks only at header lines:
-// it finds them with a fast scan and hands each to the renumberer as it is read. The lines
-// between changed headers, and headers that come back unchanged, are written in bulk as they are
-// stored; a changed header goes from its parts straight into both outputs' buffers.
+// The pass. It looks only at header lines, found with a fast search, and hands each to the
+// renumberer as read. The lines between changed headers are written in bulk as stored; a changed
+// header goes from its parts straight into both outputs' buffers.
 #include "renumber_pass.h"
 
 #include "stored_text.h"
@@ -9,10 +8,8 @@
 namespace renumber {
 namespace {
 
-// Appends the record of one changed line: `stored`, the line as the menu file stores it, its LF
-// (if it has one) last, and `written`, the text written in its place. Both values carry their own
-// line ends, so a record for an ordinary header takes three lines: the old line, the new one, and
-// an empty line.
+// Appends the record of a changed line, `stored` as the menu file has it and `written` in its
+// place; both carry their line ends, so a header's record is three lines, the last one empty.
 void write_change_record(text_writer& changes, std::string_view stored, const piece_text& written) {
   changes.write(original_value_label);
   changes.write_stored(stored);
@@ -31,20 +28,19 @@ pass_result renumber_pass(text_reader& menu, header_renumberer& renumberer, text
   read_status status;
   while ((status = menu.next_lines(run)) == read_status::lines) {
     const char* const end = run.data() + run.size();
-    // One search of the whole run tells whether its lines are all in stored form already, as in
-    // most files: 0.87 of the time of a search of each piece, 200 MB, every header renumbered.
+    // One search of a whole run for a lone LF: 0.87 of the time of one a piece, every header
+    // renumbered.
     const bool stored_as_written = find_lone_line_feed(run.data(), end) == end;
     const char* unwritten = run.data();  // bytes from here on are still to be written
     const auto write_lines_up_to = [&](const char* to) {
       const std::string_view lines(unwritten, static_cast<std::size_t>(to - unwritten));
       if (stored_as_written) {
-        renumbered.write_stored_as_written(lines);
+        renumbered.write(lines);
       } else {
         renumbered.write_stored(lines);
       }
     };
-    // Each header's line end is searched once: the header after it is found first, so that the
-    // renumberer can start loading that one's family while it renumbers this one.
+    // The header after each is found first, so that the renumberer can start loading its family.
     const auto stored_line_at = [end](const char* line) {
       const char* const lf = find_byte(line, end, stored_text::line_feed);
       return std::string_view(line, static_cast<std::size_t>((lf == end ? end : lf + 1) - line));

@@ -1,6 +1,5 @@
-// The run: decides what the console may receive, opens the three files in order, runs the pass,
-// closes them in the same order, and reports the outcome. Every path that may write to the
-// console ends with the final prompt.
+// The run: what the console may receive, the three files opened in order, the pass, the closes in
+// the same order, and the report. Every path that may write to the console ends with the prompt.
 #include "renumber_run.h"
 
 #include <algorithm>
@@ -25,9 +24,8 @@ struct pass_outcome {
   std::uint64_t unnumbered_count = 0;
 };
 
-// The pass with its buffers, which live only for it: the change list's heading, every line, and
-// each output's last flush. Memory that runs out, for a long line or for many families, ends it
-// early.
+// The pass with its buffers, which live only for it, and each output's last flush; memory that
+// runs out (a long line, many families) ends it early.
 pass_outcome run_pass(byte_source& menu, byte_sink& renumbered, byte_sink& changes,
                       text_output& console) {
   pass_outcome outcome;
@@ -39,8 +37,6 @@ pass_outcome run_pass(byte_source& menu, byte_sink& renumbered, byte_sink& chang
     header_renumberer renumberer(console);
     outcome.result = renumber_pass(menu_text, renumberer, renumbered_text, changes_text);
     outcome.unnumbered_count = renumberer.unnumbered_count();
-    // What is still buffered is each output's last write; flush() also fails after any
-    // earlier failed write.
     outcome.result.renumbered_write_failed = !renumbered_text.flush();
     outcome.result.changes_write_failed = !changes_text.flush();
   } catch (const std::bad_alloc&) {
@@ -55,7 +51,7 @@ void show(console_output& console, std::string_view text) {
   console.flush();
 }
 
-// The final prompt, visible before the wait, and the wait; returns the exit status.
+// Shows the final prompt and waits; returns the exit status.
 int end_run(bool complete, console_input& input, console_output& console) {
   console.write(console_texts::final_prompt);
   const bool shown = console.flush();
@@ -68,7 +64,7 @@ class read_ahead_source final : public byte_source {
  public:
   explicit read_ahead_source(byte_source& source) : source_(source) {}
 
-  // Reads the first bytes, as many as tell the stored form; returns them, or `failed`.
+  // Reads as many first bytes as tell the stored form; how many, or `failed`.
   read_result read_start() {
     while (start_size_ < sizeof start_) {
       const read_result got = source_.read(start_ + start_size_, sizeof start_ - start_size_);
@@ -96,12 +92,10 @@ class read_ahead_source final : public byte_source {
   std::size_t given_ = 0;
 };
 
-// What a console (standard output or error) may receive, judged against the menu file.
+// What standard output or error may receive, judged against the menu file.
 enum class console_verdict { may_be_written, is_the_menu, cannot_be_told_apart };
 
-// Judges `console` against the menu file that `menu_path` names: one that keeps its bytes may be
-// that file under another name, or may not be told apart from it; then nothing may be written to
-// it.
+// Judges `console` against the menu file `menu_path` names: one that keeps its bytes may be it.
 console_verdict judge(const file_identity& console, const std::filesystem::path& menu_path) {
   if (!console.keeps_its_bytes) return console_verdict::may_be_written;
   const file_identity menu = identify_path(menu_path);
@@ -110,8 +104,7 @@ console_verdict judge(const file_identity& console, const std::filesystem::path&
                                          : console_verdict::may_be_written;
 }
 
-// Writes the refusal of a console that may be the menu file, `verdict`, to standard error, unless
-// that may be the menu file too; returns the exit status.
+// Writes the refusal `verdict` to standard error, unless that may be the menu file too; returns 1.
 int refuse_console(console_verdict verdict, const console_files& files,
                    const std::filesystem::path& menu_path) {
   if (files.errors_text != nullptr &&
@@ -128,9 +121,8 @@ int refuse_console(console_verdict verdict, const console_files& files,
 int renumber_streams(byte_source& menu, byte_sink& renumbered, byte_sink& changes,
                      console_input& input, console_output& console) {
   pass_outcome outcome = run_pass(menu, renumbered, changes, console);
-  // All three are closed whatever happened. Every file that failed, and every output that did not
-  // get its whole text, is named, in the order they were opened, so that an output the console
-  // does not name is complete.
+  // All three are closed whatever happened. Every file that failed and every output left
+  // incomplete is named, in the files' order, so that an output not named is complete.
   pass_result& result = outcome.result;
   const bool stopped_early = result.stopped_early();
   result.read_failed = (!menu.close() && !result.out_of_memory) || result.read_failed;
@@ -164,9 +156,7 @@ int renumber_streams(byte_source& menu, byte_sink& renumbered, byte_sink& change
 
 int renumber_run(const std::filesystem::path& folder, console_input& input, console_output& console,
                  const console_files& files) {
-  // What the console may receive is decided before anything is written to it. A console that
-  // keeps no bytes (a terminal, a pipe) is none of the files; one that keeps them may be the menu
-  // file under another name, even one that cannot be opened, and is judged by that name.
+  // What the console may receive is decided before anything is written to it.
   bool console_admitted = !files.console.keeps_its_bytes;
   bool banner_shown = false;
   const char* failure = nullptr;
@@ -174,8 +164,7 @@ int renumber_run(const std::filesystem::path& folder, console_input& input, cons
   output_file renumbered;
   output_file changes;
   try {
-    // Every name is made before any output is emptied, so that memory that runs out for one
-    // leaves no output emptied and unnamed.
+    // Every name is made first, so that memory that runs out leaves no output emptied, unnamed.
     const std::filesystem::path menu_path = folder / console_texts::menu_name;
     const std::filesystem::path renumbered_path = folder / console_texts::renumbered_name;
     const std::filesystem::path changes_path = folder / console_texts::changes_name;
@@ -191,15 +180,13 @@ int renumber_run(const std::filesystem::path& folder, console_input& input, cons
     if (!menu.open(menu_path)) {
       failure = console_texts::cannot_open_menu;
     } else if (may_be_same_file(menu.identity(), files.console)) {
-      // A name swapped in since the console was judged: the banner went to the console's own
-      // file, and nothing else does.
+      // A name swapped in since the console was judged: only the banner went to it.
       return refuse_console(console_verdict::is_the_menu, files, menu_path);
     } else {
-      // A UTF-16 file is refused, and a failed first read reported, before an output is emptied.
+      // A UTF-16 file is refused, and a failed first read reported, before an output is emptied;
+      // no output may be the menu file, the console or the other output under another name.
       read_ahead_source menu_text(menu);
       const read_result start = menu_text.read_start();
-      // Neither output may be the menu file or the console, nor the change list the renumbered
-      // file, under another name: emptying it would lose it, or mix the console text into it.
       if (start.failed) {
         failure = console_texts::cannot_read_menu;
       } else if (stored_text::starts_as_utf16(menu_text.start())) {
@@ -214,8 +201,7 @@ int renumber_run(const std::filesystem::path& folder, console_input& input, cons
       }
     }
   } catch (const std::bad_alloc&) {
-    // Memory ran out for a name, before any file was opened. Before the console is judged,
-    // nothing may be written to it.
+    // Memory ran out for a name, before any file was opened, maybe before the console was judged.
     if (!console_admitted) return 1;
     if (!banner_shown) console.write(console_texts::banner);
     failure = console_texts::out_of_memory;

@@ -27,11 +27,9 @@ unsigned lowest_bit_index(unsigned mask) { return static_cast<unsigned>(__builti
 // Room the bulk copy wants beyond twice its input: a vector store may run past its last byte.
 constexpr std::size_t copy_slack = 16;
 
-// Copies the stored lines [p, end) to `out`, each lone LF stored as CR LF. `p` starts a line.
-// Returns the end of what was written; `out` must have room for 2 * (end - p) + copy_slack bytes.
-// In a file whose line ends are CR LF this is a copy with one test a block; where a block holds
-// lone LFs, a CR goes in before each and the rest of the block is stored again, one byte on:
-// 0.83 of the time of a search and a copy for each line, 200 MB with LF line ends alone.
+// Copies the stored lines [p, end) to `out`, which has room for 2 * (end - p) + copy_slack bytes,
+// each lone LF as CR LF; returns the end of what it wrote. A CR goes in before each lone LF and
+// the block's rest is stored again, one byte on: 0.83 of the time of a copy a line, LF files.
 char* copy_stored_lines(const char* p, const char* end, char* out) {
   const char* const start = p;
 #ifdef __SSE2__
@@ -95,8 +93,7 @@ char* copy_stored_lines(const char* p, const char* end, char* out) {
 }  // namespace
 
 const char* find_header_start(const char* begin, const char* end) {
-  // A header's first byte is rare inside a line, so the fast search for that byte does most of
-  // the work, and each one found is checked for a line start.
+  // A header's first byte is rare inside a line: each one found is checked for a line start.
   for (const char* p = begin; p < end; ++p) {
     p = find_byte(p, end, header_start);
     if (p == end || p == begin || p[-1] == line_feed) return p;

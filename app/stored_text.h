@@ -107,7 +107,7 @@ class text_writer {
   // Writes to `sink` through a buffer of `buffer_size` bytes.
   explicit text_writer(byte_sink& sink, std::size_t buffer_size = default_block_size);
 
-  // Writes `text`, which holds no LF, as it is.
+  // Writes `text` as it is: text without an LF, or stored lines without a lone LF.
   void write(std::string_view text) {
     if (text.size() <= capacity_ - used_ && ok_) {
       std::memcpy(buffer_.get() + used_, text.data(), text.size());
@@ -130,9 +130,6 @@ class text_writer {
 
   // Writes `lines`, as the menu file stores them, with every lone LF stored as CR LF.
   void write_stored(std::string_view lines);
-
-  // Writes `lines`, stored lines known to hold no lone LF, as they are.
-  void write_stored_as_written(std::string_view lines) { write(lines); }
 
   // Hands everything buffered to the sink; false if this or any earlier write failed.
   bool flush();

@@ -1,5 +1,5 @@
-// The families of I-group headers met so far, each with the last number it was given, found by
-// their group prefix through a hash whose key is drawn at random for each table.
+// The families met so far, each with the last number it gave, found by their prefix through a
+// hash whose key is drawn at random for each table.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +12,8 @@
 
 namespace renumber {
 
-// A family's group prefix as the table keeps it: a short one inside the entry, a longer one in
-// the table's own storage. Reads as a std::string_view. Against a view into that storage for
-// every prefix: 0.76 of the time with 1,000,000 families (100 MB).
+// A family's prefix, a short one inside the entry, a longer one in the table's storage: against
+// a view into that storage for every prefix, 0.76 of the time with 1,000,000 families.
 class family_name {
  public:
   // Returns the prefix's bytes.
@@ -31,14 +30,12 @@ class family_name {
   operator std::string_view() const { return view(); }
 
   friend bool operator==(const family_name& a, std::string_view b) { return a.view() == b; }
-  friend bool operator==(std::string_view a, const family_name& b) { return a == b.view(); }
   friend bool operator!=(const family_name& a, std::string_view b) { return a.view() != b; }
-  friend bool operator!=(std::string_view a, const family_name& b) { return a != b.view(); }
 
  private:
   friend class group_table;
-  // bytes_[tag_at] holds the size of a prefix kept in bytes_; or `stored_apart`, and then bytes_
-  // begins with a pointer to a record: the prefix's size, then its bytes.
+  // bytes_[tag_at] holds the size of a prefix in bytes_, or `stored_apart`: then bytes_ begins
+  // with a pointer to the prefix's size and bytes.
   static constexpr std::size_t tag_at = 15;
   static constexpr std::size_t inline_capacity = tag_at;
   static constexpr char stored_apart = static_cast<char>(0xff);
@@ -71,9 +68,8 @@ std::uint64_t siphash_2_4(sip_key key, std::string_view data);
 // Fills the `size` bytes at `bytes` with random bytes; returns false if it cannot.
 using random_source = bool (*)(void* bytes, std::size_t size);
 
-// Returns a fresh key from `source` (the system's random source by default), mixed with the
-// clock, addresses and a count of the keys drawn so far, so that no two calls in one process
-// return the same key, even where the source fails or repeats itself.
+// Returns a key from `source` mixed with the clock, addresses and a count, so that no two keys in
+// a process are alike, even where the source fails or repeats itself.
 sip_key draw_key(random_source source = fill_from_system_random);
 
 }  // namespace detail
@@ -86,16 +82,13 @@ class group_table {
   group_table(const group_table&) = delete;
   group_table& operator=(const group_table&) = delete;
 
-  // Returns the family named `name`, adding it with last_number 0 if it is new. The reference
-  // stays valid until the next call of find_or_add.
+  // Returns the family `name`, added with last_number 0 if new, valid until the next call.
   group_entry& find_or_add(std::string_view name);
 
-  // Returns true once the table is too large to stay in the caches: then a lookup waits for
-  // memory, unless prefetch() has started loading its slot.
+  // True once the table outgrows the caches, and a lookup waits for memory.
   bool is_large() const { return slots_.size() >= large_table_slots; }
 
-  // Starts loading the slot where finding `name` begins, so that a find_or_add(name) soon after
-  // waits less for memory. Changes nothing.
+  // Starts loading the slot where finding `name` begins; changes nothing.
   void prefetch(std::string_view name) const {
     __builtin_prefetch(&slots_[static_cast<std::size_t>(hash_of(name)) & (slots_.size() - 1)]);
   }
