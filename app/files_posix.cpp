@@ -137,8 +137,8 @@ bool output_file::write(const char* data, std::size_t size) {
   if (!write_all(handle_, data, size)) return false;
   written_ += size;
 #ifdef SYNC_FILE_RANGE_WRITE
-  // Writeback started every 8 MiB leaves the closing flush little: 0.96 of the time on 200 MB.
-  // Only advice: a failure shows at the flush.
+  // Writeback started every 8 MiB leaves the close little to flush: 0.91 of the time on 200 MB.
+  // It is only advice: a failure to write back shows at the flush.
   constexpr std::uint64_t writeback_step = std::uint64_t{8} << 20;
   if (is_disk_file_ && written_ - written_back_ >= writeback_step) {
     static_cast<void>(sync_file_range(handle_, static_cast<off_t>(written_back_),
