@@ -39,10 +39,19 @@ pass_result renumber_pass(text_reader& menu, header_renumberer& renumberer, text
         renumbered.write_stored(lines);
       }
     };
-    for (const char* line = find_header_start(run.data(), end); line != end;) {
+    // The header after each is found first, so that the renumberer can start loading its family.
+    const auto stored_line_at = [end](const char* line) {
       const char* const lf = find_byte(line, end, stored_text::line_feed);
-      const char* const line_stop = lf == end ? end : lf + 1;
-      const std::string_view stored(line, static_cast<std::size_t>(line_stop - line));
+      return std::string_view(line, static_cast<std::size_t>((lf == end ? end : lf + 1) - line));
+    };
+    const char* line = find_header_start(run.data(), end);
+    std::string_view stored = line == end ? std::string_view() : stored_line_at(line);
+    while (line != end) {
+      const char* const line_stop = line + stored.size();
+      const char* const following = find_header_start(line_stop, end);
+      const std::string_view following_stored =
+          following == end ? std::string_view() : stored_line_at(following);
+      if (following != end) renumberer.expect(stored_text::read_line(following_stored));
       const piece_text text = renumberer.renumber_piece(stored_text::read_line(stored));
       if (text.changed) {
         write_lines_up_to(line);
@@ -50,7 +59,8 @@ pass_result renumber_pass(text_reader& menu, header_renumberer& renumberer, text
         write_change_record(changes, stored, text);
         unwritten = line_stop;
       }
-      line = find_header_start(line_stop, end);
+      line = following;
+      stored = following_stored;
     }
     write_lines_up_to(end);
     if (!renumbered.ok() && !changes.ok()) break;

@@ -85,6 +85,14 @@ class group_table {
   // Returns the family `name`, added with last_number 0 if new, valid until the next call.
   group_entry& find_or_add(std::string_view name);
 
+  // True once the table outgrows the caches, and a lookup waits for memory.
+  bool is_large() const { return slots_.size() >= large_table_slots; }
+
+  // Starts loading the slot where finding `name` begins; changes nothing.
+  void prefetch(std::string_view name) const {
+    __builtin_prefetch(&slots_[static_cast<std::size_t>(hash_of(name)) & (slots_.size() - 1)]);
+  }
+
   // The tests' look at the slots: the key, how many families, and how long the probes are.
   friend struct group_table_inspector;
 
@@ -95,6 +103,7 @@ class group_table {
     group_entry entry;
   };
   static constexpr std::uint64_t used_bit = std::uint64_t{1} << 63;
+  static constexpr std::size_t large_table_slots = std::size_t{1} << 16;  // 2 MiB of slots
 
   std::uint64_t hash_of(std::string_view name) const;
   void grow();

@@ -20,6 +20,12 @@ void header_renumberer::warn(std::string_view warning, line_piece line) {
   if (line.ends_line) console_.write("\n");
 }
 
+void header_renumberer::prefetch_family(std::string_view text) {
+  if (text.empty() || text.front() != header_start) return;
+  const std::size_t letter = text.find(number_letter);
+  if (letter != std::string_view::npos) families_.prefetch(text.substr(0, letter));
+}
+
 piece_text header_renumberer::renumber_piece(line_piece line) {
   const std::string_view text = line.text;
   if (text.empty() || text.front() != header_start) return {};

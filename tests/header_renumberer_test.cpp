@@ -158,6 +158,35 @@ TEST(header_renumberer, counts_stay_right_through_carries_and_changes_of_family)
   }
 }
 
+TEST(header_renumberer, expecting_a_line_changes_nothing) {
+  // Enough families for the table to be large, where expect() starts loading; and lines of
+  // every kind to expect: headers old and new, in each line-end form, without an "I" or "]",
+  // and lines that are no header.
+  std::vector<std::string> lines;
+  for (int family = 0; family < 70000; ++family) {
+    lines.push_back("[F" + std::to_string(family) + "I9]\n");
+  }
+  for (int family = 0; family < 70000; family += 3) {
+    lines.push_back("[F" + std::to_string(family) + "I]\r\n");
+    lines.push_back("[F" + std::to_string(family + 1) + "I2");
+    lines.push_back("Key=[F" + std::to_string(family) + "I1]\n");
+    lines.push_back("[General]\n");
+    lines.push_back("[\nI5]\n");
+  }
+  testing::memory_console plain_console;
+  testing::memory_console expecting_console;
+  header_renumberer plain(plain_console);
+  header_renumberer expecting(expecting_console);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string from_plain = renumber_line(plain, lines[i]);
+    if (i + 1 < lines.size()) expecting.expect(as_piece(lines[i + 1]));
+    expecting.expect(as_piece(lines[(i * 7919) % lines.size()]));  // and a line not next
+    ASSERT_EQ(renumber_line(expecting, lines[i]), from_plain) << "line " << i;
+  }
+  EXPECT_EQ(expecting_console.str(), plain_console.str());
+  EXPECT_EQ(expecting.unnumbered_count(), plain.unnumbered_count());
+}
+
 TEST(header_renumberer, long_prefixes_are_told_apart_by_their_whole_text) {
   testing::memory_console console;
   header_renumberer renumberer(console);

@@ -97,10 +97,12 @@ TEST_P(pass_test, writes_expected_files_for_every_block_size) {
 INSTANTIATE_TEST_SUITE_P(cases, pass_test, ::testing::ValuesIn(pass_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(renumber_pass, families_that_come_back_across_the_table_s_growth_keep_their_counts) {
-  // A header of the family before it is numbered without a lookup, from the entry kept for it.
-  // Many families, then runs of "[AI]", "[AI]", "[B<k>I]", each adding one family, past the
-  // table's growths: an entry kept across a growth, or the wrong one, would lose or add a count.
+TEST(renumber_pass, looking_ahead_in_a_large_table_leaves_every_count_as_it_is) {
+  // The pass looks at each header before it renumbers the one before; once the family table is
+  // large, that starts loading the next family's slot, and must change nothing. Enough families
+  // for a large table, then runs of "[AI]", "[AI]", "[B<k>I]", each adding one family, past the
+  // table's next growth: a look-ahead that counted a family, or that added "[B<k>" while a
+  // reference to the entry of "[A" was held, would lose or add a count when the table grows.
   // The menu file's lines end with CR LF; the renumbered text is built with LF, as the tool holds
   // it, and stored() gives its bytes.
   std::string menu;
