@@ -2,10 +2,8 @@
 // the same order, and the report. Every path that may write to the console ends with the prompt.
 #include "renumber_run.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <new>
 
@@ -26,11 +24,10 @@ struct pass_outcome {
 
 // The pass with its buffers, which live only for it, and each output's last flush; memory that
 // runs out (a long line, many families) ends it early.
-pass_outcome run_pass(byte_source& menu, byte_sink& renumbered, byte_sink& changes,
+pass_outcome run_pass(text_reader& menu_text, byte_sink& renumbered, byte_sink& changes,
                       text_output& console) {
   pass_outcome outcome;
   try {
-    text_reader menu_text(menu);
     text_writer renumbered_text(renumbered);
     text_writer changes_text(changes);
     write_change_list_heading(changes_text);
@@ -59,39 +56,6 @@ int end_run(bool complete, console_input& input, console_output& console) {
   return complete && shown ? 0 : 1;
 }
 
-// The menu file with its first bytes read ahead, to be read again first.
-class read_ahead_source final : public byte_source {
- public:
-  explicit read_ahead_source(byte_source& source) : source_(source) {}
-
-  // Reads as many first bytes as tell the stored form; how many, or `failed`.
-  read_result read_start() {
-    while (start_size_ < sizeof start_) {
-      const read_result got = source_.read(start_ + start_size_, sizeof start_ - start_size_);
-      if (got.failed) return got;
-      if (got.count == 0) break;
-      start_size_ += got.count;
-    }
-    return {start_size_, false};
-  }
-  std::string_view start() const { return {start_, start_size_}; }
-
-  read_result read(char* buffer, std::size_t size) override {
-    if (given_ == start_size_) return source_.read(buffer, size);
-    const std::size_t count = std::min(size, start_size_ - given_);
-    std::memcpy(buffer, start_ + given_, count);
-    given_ += count;
-    return {count, false};
-  }
-  bool close() override { return source_.close(); }
-
- private:
-  byte_source& source_;
-  char start_[stored_text::telling_start_size];
-  std::size_t start_size_ = 0;
-  std::size_t given_ = 0;
-};
-
 // What standard output or error may receive, judged against the menu file.
 enum class console_verdict { may_be_written, is_the_menu, cannot_be_told_apart };
 
@@ -118,9 +82,9 @@ int refuse_console(console_verdict verdict, const console_files& files,
 
 }  // namespace
 
-int renumber_streams(byte_source& menu, byte_sink& renumbered, byte_sink& changes,
-                     console_input& input, console_output& console) {
-  pass_outcome outcome = run_pass(menu, renumbered, changes, console);
+int renumber_streams(text_reader& menu_text, byte_source& menu, byte_sink& renumbered,
+                     byte_sink& changes, console_input& input, console_output& console) {
+  pass_outcome outcome = run_pass(menu_text, renumbered, changes, console);
   // All three are closed whatever happened. Every file that failed and every output left
   // incomplete is named, in the files' order, so that an output not named is complete.
   pass_result& result = outcome.result;
@@ -183,13 +147,17 @@ int renumber_run(const std::filesystem::path& folder, console_input& input, cons
       // A name swapped in since the console was judged: only the banner went to it.
       return refuse_console(console_verdict::is_the_menu, files, menu_path);
     } else {
-      // A UTF-16 file is refused, and a failed first read reported, before an output is emptied;
-      // no output may be the menu file, the console or the other output under another name.
-      read_ahead_source menu_text(menu);
-      const read_result start = menu_text.read_start();
-      if (start.failed) {
+      // The first lines are read before an output is emptied, so that a UTF-16 file, a failed
+      // read or a first line too long for the memory leaves both as they were; no output may be
+      // the menu file, the console or the other output under another name.
+      text_reader menu_text(menu);
+      std::string_view first_lines;
+      const read_status first = menu_text.read_ahead(first_lines);
+      if (first == read_status::failed) {
         failure = console_texts::cannot_read_menu;
-      } else if (stored_text::starts_as_utf16(menu_text.start())) {
+      } else if (first == read_status::out_of_memory) {
+        failure = console_texts::out_of_memory;
+      } else if (first == read_status::lines && stored_text::starts_as_utf16(first_lines)) {
         failure = console_texts::menu_is_utf16;
       } else if (!renumbered.open(renumbered_path, {&menu.identity(), &files.console})) {
         failure = console_texts::cannot_open_renumbered;
@@ -197,7 +165,7 @@ int renumber_run(const std::filesystem::path& folder, console_input& input, cons
                                {&menu.identity(), &renumbered.identity(), &files.console})) {
         failure = console_texts::cannot_open_changes;
       } else {
-        return renumber_streams(menu_text, renumbered, changes, input, console);
+        return renumber_streams(menu_text, menu, renumbered, changes, input, console);
       }
     }
   } catch (const std::bad_alloc&) {

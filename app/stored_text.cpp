@@ -219,8 +219,20 @@ bool text_reader::resize(std::size_t capacity) {
   return true;
 }
 
+read_status text_reader::read_ahead(std::string_view& run) {
+  const read_status status = next_lines(run);
+  if (status == read_status::lines) given_again_ = run.size();
+  return status;
+}
+
 read_status text_reader::next_lines(std::string_view& run) {
   if (out_of_memory_) return read_status::out_of_memory;
+  if (given_again_ > 0) {
+    // The buffer still holds them: nothing has been read since.
+    run = {buffer_.get(), given_again_};
+    given_again_ = 0;
+    return read_status::lines;
+  }
   char* buffer = buffer_.get();
   if (pending_begin_ > 0) {
     std::memmove(buffer, buffer + pending_begin_, end_ - pending_begin_);

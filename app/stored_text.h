@@ -29,11 +29,10 @@ inline constexpr std::string_view line_end = "\r\n";
 // A byte that ends the menu file for good: nothing from it on is read.
 inline constexpr char end_of_input = '\x1a';
 
-// How many bytes of the menu file tell whether it is stored in a form the tool cannot read.
-inline constexpr std::size_t telling_start_size = 2;
-
-// True if `start`, the menu file's first bytes, is a UTF-16 byte-order mark (FF FE or FE FF).
-inline bool starts_as_utf16(std::string_view start) {
+// True if `text`, the menu file's first lines, begins with a UTF-16 byte-order mark (FF FE or
+// FE FF): read as bytes, its text would be garbled.
+inline bool starts_as_utf16(std::string_view text) {
+  const std::string_view start = text.substr(0, 2);
   return start == "\xff\xfe" || start == "\xfe\xff";
 }
 
@@ -79,6 +78,9 @@ class text_reader {
   // until the next call; or returns why there are none.
   read_status next_lines(std::string_view& run);
 
+  // Reads the next lines as next_lines does, leaving them to be given again by next_lines.
+  read_status read_ahead(std::string_view& run);
+
   // Returns the size of the buffer: at most twice the longest line or the block size.
   std::size_t buffer_size() const { return capacity_; }
 
@@ -96,7 +98,8 @@ class text_reader {
   std::size_t capacity_ = 0;
   std::size_t pending_begin_ = 0;  // a line begun but not yet ended lies in [pending_begin_, end_)
   std::size_t end_ = 0;
-  std::size_t read_ = 0;  // bytes read so far, up to large_file_size
+  std::size_t read_ = 0;         // bytes read so far, up to large_file_size
+  std::size_t given_again_ = 0;  // the size of lines read ahead, still to be given
   bool input_ended_ = false;
   bool out_of_memory_ = false;
 };

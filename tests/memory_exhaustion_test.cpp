@@ -238,7 +238,8 @@ TEST(memory_exhaustion, any_allocation_of_the_run_on_open_streams_that_fails_is_
   const auto run_on_streams = [&](const allocation_plan& next_plan, testing::memory_source& source,
                                   testing::memory_sink& renumbered, testing::memory_sink& changes) {
     return run_under(next_plan, [&](console_input& input, console_output& console) {
-      return renumber_streams(source, renumbered, changes, input, console);
+      text_reader menu_text(source);
+      return renumber_streams(menu_text, source, renumbered, changes, input, console);
     });
   };
   std::size_t allocations = 0;

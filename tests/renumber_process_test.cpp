@@ -388,6 +388,28 @@ TEST_P(memory_limit_test, names_both_outputs_incomplete) {
 INSTANTIATE_TEST_SUITE_P(cases, memory_limit_test, ::testing::ValuesIn(memory_limit_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The first lines are read before either output is opened: a first line longer than the memory
+// there is leaves both outputs as they were.
+TEST(renumber_process, a_first_line_too_long_for_the_memory_leaves_both_outputs_as_they_were) {
+#ifdef RENUMBER_UNDER_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#endif
+  run_folders f;
+  const std::string menu = "[AI5]" + std::string(120 * 1000 * 1000, 'x') + "\r\n[BI1]\r\n";
+  write_file(f.work / menu_name, menu);
+  write_file(f.work / renumbered_name, "a renumbered file from before");
+  write_file(f.work / changes_name, "a change list from before");
+  const child_result r = run_tool(f.work, f.logs, [] {
+    const rlimit address_space{100 * 1000 * 1000, 100 * 1000 * 1000};
+    setrlimit(RLIMIT_AS, &address_space);
+  });
+  EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(same_bytes(r.console, banner + out_of_memory + prompt));
+  EXPECT_TRUE(file_holds(f.work / renumbered_name, "a renumbered file from before"));
+  EXPECT_TRUE(file_holds(f.work / changes_name, "a change list from before"));
+}
+
 // The least address space the tool is stated to need, and more: at every limit from there on, the
 // run either completes or reports what failed, names each output it left incomplete, and ends
 // with the prompt; never a signal, never a file emptied without a word.

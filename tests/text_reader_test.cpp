@@ -67,14 +67,25 @@ TEST_P(reader_test, yields_whole_lines_for_every_block_and_read_size) {
   for (const std::size_t block :
        {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{64}, default_block_size}) {
     for (const std::size_t chunk : {std::size_t{1}, std::size_t{3}, memory_source::never}) {
-      SCOPED_TRACE("block " + std::to_string(block) + ", chunk " + std::to_string(chunk));
-      memory_source source(c.stored, chunk);
-      text_reader reader(source, block);
-      read_status status{};
-      EXPECT_EQ(read_all(reader, status), c.lines);
-      EXPECT_EQ(status, read_status::end);
-      std::string_view after;
-      EXPECT_EQ(reader.next_lines(after), read_status::end);
+      // Lines read ahead are given again by the next read, and the reading goes on after them.
+      for (const bool ahead : {false, true}) {
+        SCOPED_TRACE("block " + std::to_string(block) + ", chunk " + std::to_string(chunk) +
+                     (ahead ? ", read ahead" : ""));
+        memory_source source(c.stored, chunk);
+        text_reader reader(source, block);
+        std::string_view first;
+        if (ahead) {
+          const read_status first_status = reader.read_ahead(first);
+          EXPECT_EQ(first_status, c.lines.empty() ? read_status::end : read_status::lines);
+          EXPECT_EQ(first.substr(0, c.lines.empty() ? 0 : c.lines[0].size()),
+                    c.lines.empty() ? "" : c.lines[0]);
+        }
+        read_status status{};
+        EXPECT_EQ(read_all(reader, status), c.lines);
+        EXPECT_EQ(status, read_status::end);
+        std::string_view after;
+        EXPECT_EQ(reader.next_lines(after), read_status::end);
+      }
     }
   }
 }
