@@ -136,75 +136,6 @@ const char* find_lone_line_feed(const char* begin, const char* end) {
   return end;
 }
 
-text_writer::text_writer(byte_sink& sink, std::size_t buffer_size)
-    : sink_(sink),
-      capacity_(buffer_size > 0 ? buffer_size : 1),
-      buffer_(new char[capacity_]) {}  // not std::make_unique, which fills it with zeros
-
-void text_writer::write_stored(std::string_view lines) {
-  const char* p = lines.data();
-  const char* const end = p + lines.size();
-  constexpr std::size_t least_input = 64;
-  if (capacity_ >= 2 * least_input + copy_slack) {
-    // Straight into the buffer, in pieces that fit, each ending at a line end, so that the next
-    // starts a line.
-    while (ok_ && p < end) {
-      std::size_t room = capacity_ - used_;
-      if (room < 2 * least_input + copy_slack) {
-        if (!flush()) return;
-        room = capacity_;
-      }
-      const char* piece_end = end;
-      if (static_cast<std::size_t>(end - p) > (room - copy_slack) / 2) {
-        const char* const limit = p + (room - copy_slack) / 2;
-        piece_end = limit;
-        while (piece_end > p && piece_end[-1] != line_feed) --piece_end;
-        if (piece_end == p) break;  // a line longer than the room: written below, line by line
-      }
-      char* const out = buffer_.get() + used_;
-      used_ += static_cast<std::size_t>(copy_stored_lines(p, piece_end, out) - out);
-      p = piece_end;
-    }
-  }
-  // Each search starts a line: the lines start one, and so does the byte after an LF.
-  while (p < end) {
-    const char* const lone = find_lone_line_feed(p, end);
-    write(std::string_view(p, static_cast<std::size_t>(lone - p)));
-    if (lone == end) return;
-    end_line();
-    p = lone + 1;
-  }
-}
-
-bool text_writer::flush() {
-  if (ok_ && used_ > 0) ok_ = sink_.write(buffer_.get(), used_);
-  flushed_ = std::min(flushed_ + used_, large_file_size);
-  used_ = 0;
-  // A larger buffer once the output is large, as the reader's blocks. Without the memory for it,
-  // the smaller buffer serves as before.
-  if (flushed_ == large_file_size && capacity_ < large_block_size) {
-    if (char* const larger = new (std::nothrow) char[large_block_size]) {
-      buffer_.reset(larger);
-      capacity_ = large_block_size;
-    }
-  }
-  return ok_;
-}
-
-void text_writer::write_slowly(std::string_view text) {
-  if (!ok_ || text.empty()) return;
-  if (text.size() > capacity_ - used_) {
-    if (!flush()) return;
-    // A block at least as large as the buffer goes straight to the sink, saving a copy.
-    if (text.size() >= capacity_) {
-      ok_ = sink_.write(text.data(), text.size());
-      return;
-    }
-  }
-  std::memcpy(buffer_.get() + used_, text.data(), text.size());
-  used_ += text.size();
-}
-
 text_reader::text_reader(byte_source& source, std::size_t block_size)
     : source_(source), block_size_(std::max<std::size_t>(block_size, 1)) {
   out_of_memory_ = !resize(block_size_);
@@ -287,6 +218,75 @@ read_status text_reader::next_lines(std::string_view& run) {
     pending_begin_ = run.size();
     return read_status::lines;
   }
+}
+
+text_writer::text_writer(byte_sink& sink, std::size_t buffer_size)
+    : sink_(sink),
+      capacity_(buffer_size > 0 ? buffer_size : 1),
+      buffer_(new char[capacity_]) {}  // not std::make_unique, which fills it with zeros
+
+void text_writer::write_stored(std::string_view lines) {
+  const char* p = lines.data();
+  const char* const end = p + lines.size();
+  constexpr std::size_t least_input = 64;
+  if (capacity_ >= 2 * least_input + copy_slack) {
+    // Straight into the buffer, in pieces that fit, each ending at a line end, so that the next
+    // starts a line.
+    while (ok_ && p < end) {
+      std::size_t room = capacity_ - used_;
+      if (room < 2 * least_input + copy_slack) {
+        if (!flush()) return;
+        room = capacity_;
+      }
+      const char* piece_end = end;
+      if (static_cast<std::size_t>(end - p) > (room - copy_slack) / 2) {
+        const char* const limit = p + (room - copy_slack) / 2;
+        piece_end = limit;
+        while (piece_end > p && piece_end[-1] != line_feed) --piece_end;
+        if (piece_end == p) break;  // a line longer than the room: written below, line by line
+      }
+      char* const out = buffer_.get() + used_;
+      used_ += static_cast<std::size_t>(copy_stored_lines(p, piece_end, out) - out);
+      p = piece_end;
+    }
+  }
+  // Each search starts a line: the lines start one, and so does the byte after an LF.
+  while (p < end) {
+    const char* const lone = find_lone_line_feed(p, end);
+    write(std::string_view(p, static_cast<std::size_t>(lone - p)));
+    if (lone == end) return;
+    end_line();
+    p = lone + 1;
+  }
+}
+
+bool text_writer::flush() {
+  if (ok_ && used_ > 0) ok_ = sink_.write(buffer_.get(), used_);
+  flushed_ = std::min(flushed_ + used_, large_file_size);
+  used_ = 0;
+  // A larger buffer once the output is large, as the reader's blocks. Without the memory for it,
+  // the smaller buffer serves as before.
+  if (flushed_ == large_file_size && capacity_ < large_block_size) {
+    if (char* const larger = new (std::nothrow) char[large_block_size]) {
+      buffer_.reset(larger);
+      capacity_ = large_block_size;
+    }
+  }
+  return ok_;
+}
+
+void text_writer::write_slowly(std::string_view text) {
+  if (!ok_ || text.empty()) return;
+  if (text.size() > capacity_ - used_) {
+    if (!flush()) return;
+    // A block at least as large as the buffer goes straight to the sink, saving a copy.
+    if (text.size() >= capacity_) {
+      ok_ = sink_.write(text.data(), text.size());
+      return;
+    }
+  }
+  std::memcpy(buffer_.get() + used_, text.data(), text.size());
+  used_ += text.size();
 }
 
 }  // namespace renumber
