@@ -81,8 +81,8 @@ class text_reader {
   // Reads the next lines as next_lines does, leaving them to be given again by next_lines.
   read_status read_ahead(std::string_view& run);
 
-  // Returns the size of the buffer: at most twice the longest line or the block size.
-  std::size_t buffer_size() const { return capacity_; }
+  // The tests' look at the buffer's size.
+  friend struct text_reader_inspector;
 
  private:
   bool resize(std::size_t capacity);

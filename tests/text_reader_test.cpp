@@ -16,6 +16,15 @@ namespace {
 using namespace std::string_literals;
 using testing::memory_source;
 
+}  // namespace
+
+// The size of the reader's buffer: at most twice the longest line or the block size.
+struct text_reader_inspector {
+  static std::size_t buffer_size(const text_reader& reader) { return reader.capacity_; }
+};
+
+namespace {
+
 struct reader_case {
   const char* name;
   std::string stored;
@@ -131,7 +140,7 @@ TEST(text_reader, a_large_input_is_read_whole_in_larger_blocks) {
       read += run;
     }
     EXPECT_TRUE(read == stored) << read.size() << " bytes of " << stored.size();
-    EXPECT_GE(reader.buffer_size(), large_block_size);
+    EXPECT_GE(text_reader_inspector::buffer_size(reader), large_block_size);
   }
 }
 
@@ -169,7 +178,7 @@ TEST(text_reader, buffer_is_bounded_by_the_longest_line_not_the_file) {
       std::string read_back;
       while (reader.next_lines(run) == read_status::lines) {
         read_back.append(run);
-        largest = std::max(largest, reader.buffer_size());
+        largest = std::max(largest, text_reader_inspector::buffer_size(reader));
       }
       EXPECT_EQ(read_back, c.stored);
       EXPECT_LE(largest, 2 * std::max(c.longest_line, c.block));
