@@ -28,7 +28,7 @@ pass_result renumber_pass(text_reader& menu, header_renumberer& renumberer, text
   read_status status;
   while ((status = menu.next_lines(run)) == read_status::lines) {
     const char* const end = run.data() + run.size();
-    // One search of a whole run for a lone LF: 0.91 of the time of one a piece, every header new.
+    // One lone-LF search a run: 0.91 of the time of converting each piece, every header changed.
     const bool stored_as_written = find_lone_line_feed(run.data(), end) == end;
     const char* unwritten = run.data();  // bytes from here on are still to be written
     const auto write_lines_up_to = [&](const char* to) {
