@@ -8,11 +8,12 @@
 namespace renumber {
 namespace {
 
-// Appends the record of a changed line, `stored` as the menu file has it and `written` in its
-// place; both carry their line ends, so a header's record is three lines, the last one empty.
-void write_change_record(text_writer& changes, std::string_view stored, const piece_text& written) {
+// Appends the record of a changed line, `read` and `written` in its place; both carry their line
+// ends, so a header's record is three lines, the last one empty.
+void write_change_record(text_writer& changes, line_piece read, const piece_text& written) {
   changes.write(original_value_label);
-  changes.write_stored(stored);
+  changes.write(read.text);
+  if (read.ends_line) changes.end_line();
   changes.write(new_value_label);
   changes.write_piece(written);
   changes.end_line();
@@ -52,11 +53,12 @@ pass_result renumber_pass(text_reader& menu, header_renumberer& renumberer, text
       const std::string_view following_stored =
           following == end ? std::string_view() : stored_line_at(following);
       if (following != end) renumberer.expect(stored_text::read_line(following_stored));
-      const piece_text text = renumberer.renumber_piece(stored_text::read_line(stored));
+      const line_piece read = stored_text::read_line(stored);
+      const piece_text text = renumberer.renumber_piece(read);
       if (text.changed) {
         write_lines_up_to(line);
         renumbered.write_piece(text);
-        write_change_record(changes, stored, text);
+        write_change_record(changes, read, text);
         unwritten = line_stop;
       }
       line = following;
