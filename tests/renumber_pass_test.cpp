@@ -102,7 +102,9 @@ TEST(renumber_pass, looking_ahead_in_a_large_table_leaves_every_count_as_it_is) 
   // large, that starts loading the next family's slot, and must change nothing. Enough families
   // for a large table, then runs of "[AI]", "[AI]", "[B<k>I]", each adding one family, past the
   // table's next growth: a look-ahead that counted a family, or that added "[B<k>" while a
-  // reference to the entry of "[A" was held, would lose or add a count when the table grows.
+  // reference to the entry of "[A" was held, would lose or add a count when the table grows; so
+  // would the second "[AI]", numbered from the entry kept for the header before it, if that entry
+  // were kept across the growth.
   // The menu file's lines end with CR LF; the renumbered text is built with LF, as the tool holds
   // it, and stored() gives its bytes.
   std::string menu;
