@@ -92,6 +92,40 @@ char* copy_stored_lines(const char* p, const char* end, char* out) {
 
 }  // namespace
 
+const char* find_byte(const char* begin, const char* end, char wanted) {
+  const char* p = begin;
+#ifdef __SSE2__
+  // Against the C library's memchr: 0.87 of the time of the Windows build under wine, 20 MB.
+  if (end - p >= 16) {
+    const __m128i target = all(wanted);
+    // Four blocks a round: one test of all four cuts the work of the rounds that find nothing.
+    for (; end - p >= 64; p += 64) {
+      const __m128i a = _mm_cmpeq_epi8(load(p), target);
+      const __m128i b = _mm_cmpeq_epi8(load(p + 16), target);
+      const __m128i c = _mm_cmpeq_epi8(load(p + 32), target);
+      const __m128i d = _mm_cmpeq_epi8(load(p + 48), target);
+      if (mask_of(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0) {
+        const unsigned found = mask_of(a) | mask_of(b) << 16;
+        if (found != 0) return p + lowest_bit_index(found);
+        return p + 32 + lowest_bit_index(mask_of(c) | mask_of(d) << 16);
+      }
+    }
+    for (; end - p >= 16; p += 16) {
+      const unsigned found = mask_of(_mm_cmpeq_epi8(load(p), target));
+      if (found != 0) return p + lowest_bit_index(found);
+    }
+    if (p == end) return end;
+    // The last block ends at the end: the bytes it shares with the one before held no match.
+    const unsigned found = mask_of(_mm_cmpeq_epi8(load(end - 16), target));
+    return found != 0 ? end - 16 + lowest_bit_index(found) : end;
+  }
+#endif
+  for (; p < end; ++p) {
+    if (*p == wanted) return p;
+  }
+  return end;
+}
+
 const char* find_header_start(const char* begin, const char* end) {
   // A header's first byte is rare inside a line: each one found is checked for a line start.
   for (const char* p = begin; p < end; ++p) {

@@ -46,10 +46,7 @@ inline line_piece read_line(std::string_view stored) {
 }  // namespace stored_text
 
 // Returns the first `wanted` byte in [begin, end), or `end`.
-inline const char* find_byte(const char* begin, const char* end, char wanted) {
-  const void* const found = std::memchr(begin, wanted, static_cast<std::size_t>(end - begin));
-  return found != nullptr ? static_cast<const char*>(found) : end;
-}
+const char* find_byte(const char* begin, const char* end, char wanted);
 
 // Returns the first header start (`header_start` at a line start) in [begin, end), which begins
 // a line; or `end`.
