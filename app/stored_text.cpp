@@ -22,6 +22,12 @@ void store(char* p, __m128i bytes) { _mm_storeu_si128(reinterpret_cast<__m128i*>
 __m128i all(char byte) { return _mm_set1_epi8(byte); }
 unsigned mask_of(__m128i matches) { return static_cast<unsigned>(_mm_movemask_epi8(matches)); }
 unsigned lowest_bit_index(unsigned mask) { return static_cast<unsigned>(__builtin_ctz(mask)); }
+
+// Marks each LF of the 16 bytes at `block` that has no CR right before it.
+__m128i lone_line_feeds(const char* block) {
+  return _mm_andnot_si128(_mm_cmpeq_epi8(load(block - 1), all(carriage_return)),
+                          _mm_cmpeq_epi8(load(block), all(line_feed)));
+}
 #endif
 
 // Room the bulk copy wants beyond twice its input: a vector store may run past its last byte.
@@ -36,17 +42,13 @@ char* copy_stored_lines(const char* p, const char* end, char* out) {
   if (end - p >= 33) {
     if (*p == line_feed) *out++ = carriage_return;  // the first byte has no byte before it
     *out++ = *p++;
-    const __m128i lf = all(line_feed);
-    const __m128i cr = all(carriage_return);
     // Each round may read 15 bytes past its block, when it stores the block's rest again.
     for (; end - p >= 32; p += 16) {
       // Most rounds find no lone LF in two blocks, and store both at once.
       const __m128i first = load(p);
       const __m128i second = load(p + 16);
-      const __m128i first_lone =
-          _mm_andnot_si128(_mm_cmpeq_epi8(load(p - 1), cr), _mm_cmpeq_epi8(first, lf));
-      const __m128i second_lone =
-          _mm_andnot_si128(_mm_cmpeq_epi8(load(p + 15), cr), _mm_cmpeq_epi8(second, lf));
+      const __m128i first_lone = lone_line_feeds(p);
+      const __m128i second_lone = lone_line_feeds(p + 16);
       store(out, first);
       if (mask_of(_mm_or_si128(first_lone, second_lone)) == 0) {
         store(out + 16, second);
@@ -140,27 +142,22 @@ const char* find_lone_line_feed(const char* begin, const char* end) {
   const char* p = begin + 1;
 #ifdef __SSE2__
   if (end - p >= 16) {
-    const __m128i lf = all(line_feed);
-    const __m128i cr = all(carriage_return);
-    const auto lone_lfs = [&](const char* block) {
-      return _mm_andnot_si128(_mm_cmpeq_epi8(load(block - 1), cr), _mm_cmpeq_epi8(load(block), lf));
-    };
     // Two blocks a round, one test for both.
     for (; end - p >= 32; p += 32) {
-      const __m128i first = lone_lfs(p);
-      const __m128i second = lone_lfs(p + 16);
+      const __m128i first = lone_line_feeds(p);
+      const __m128i second = lone_line_feeds(p + 16);
       if (mask_of(_mm_or_si128(first, second)) != 0) {
         const unsigned found = mask_of(first) | mask_of(second) << 16;
         return p + lowest_bit_index(found);
       }
     }
     if (end - p >= 16) {
-      if (const unsigned found = mask_of(lone_lfs(p))) return p + lowest_bit_index(found);
+      if (const unsigned found = mask_of(lone_line_feeds(p))) return p + lowest_bit_index(found);
       p += 16;
     }
     if (p == end) return end;
     // The last block ends at the end: the bytes it shares with the one before held none.
-    const unsigned found = mask_of(lone_lfs(end - 16));
+    const unsigned found = mask_of(lone_line_feeds(end - 16));
     return found != 0 ? end - 16 + lowest_bit_index(found) : end;
   }
 #endif
