@@ -82,9 +82,9 @@ int refuse_console(console_verdict verdict, const console_files& files,
 
 }  // namespace
 
-int renumber_streams(text_reader& menu_text, byte_source& menu, byte_sink& renumbered,
-                     byte_sink& changes, console_input& input, console_output& console) {
-  pass_outcome outcome = run_pass(menu_text, renumbered, changes, console);
+int renumber_streams(text_reader& menu, byte_sink& renumbered, byte_sink& changes,
+                     console_input& input, console_output& console) {
+  pass_outcome outcome = run_pass(menu, renumbered, changes, console);
   // All three are closed whatever happened. Every file that failed and every output left
   // incomplete is named, in the files' order, so that an output not named is complete.
   pass_result& result = outcome.result;
@@ -165,7 +165,7 @@ int renumber_run(const std::filesystem::path& folder, console_input& input, cons
                                {&menu.identity(), &renumbered.identity(), &files.console})) {
         failure = console_texts::cannot_open_changes;
       } else {
-        return renumber_streams(menu_text, menu, renumbered, changes, input, console);
+        return renumber_streams(menu_text, renumbered, changes, input, console);
       }
     }
   } catch (const std::bad_alloc&) {

@@ -175,7 +175,7 @@ TEST_P(stream_failure_test, is_reported_instead_of_the_summary_with_every_file_c
   memory_input input;
   memory_console console;
   text_reader menu_text(menu_source);
-  EXPECT_EQ(renumber_streams(menu_text, menu_source, renumbered, changes, input, console), 1);
+  EXPECT_EQ(renumber_streams(menu_text, renumbered, changes, input, console), 1);
   EXPECT_EQ(console.str(), c.messages + prompt);
   EXPECT_TRUE(menu_source.closed);
   EXPECT_TRUE(renumbered.closed);
@@ -201,7 +201,7 @@ TEST(renumber_streams, a_complete_pass_on_streams_gives_the_summary) {
   memory_input input;
   memory_console console;
   text_reader menu_text(menu_source);
-  EXPECT_EQ(renumber_streams(menu_text, menu_source, renumbered, changes, input, console), 0);
+  EXPECT_EQ(renumber_streams(menu_text, renumbered, changes, input, console), 0);
   EXPECT_EQ(console.str(), not_an_i_group("[General]\n") + summary(1) + prompt);
   EXPECT_EQ(renumbered.bytes, stored("[General]\n[AI1]\n"));
   EXPECT_TRUE(menu_source.closed && renumbered.closed && changes.closed);
@@ -235,7 +235,7 @@ TEST(renumber_streams, a_pass_that_stops_early_names_both_outputs_as_incomplete)
     memory_input input;
     memory_console console;
     text_reader menu_text(menu_source);
-    EXPECT_EQ(renumber_streams(menu_text, menu_source, renumbered, changes, input, console), 1);
+    EXPECT_EQ(renumber_streams(menu_text, renumbered, changes, input, console), 1);
     EXPECT_EQ(console.str(), c.stop_message + renumbered_incomplete + changes_incomplete + prompt);
     EXPECT_TRUE(menu_source.closed && renumbered.closed && changes.closed);
     // What was written is the start of the whole text, and far from all of it.
@@ -687,7 +687,7 @@ TEST(renumber_streams, an_output_whose_flush_fails_at_its_close_is_reported) {
     memory_input input;
     memory_console console;
     text_reader menu_text(menu_source);
-    EXPECT_EQ(renumber_streams(menu_text, menu_source, renumbered, changes, input, console), 1);
+    EXPECT_EQ(renumber_streams(menu_text, renumbered, changes, input, console), 1);
     EXPECT_EQ(console.str(),
               (renumbered_fails ? cannot_write_renumbered : cannot_write_changes) + prompt);
     EXPECT_TRUE(failing.closed);
