@@ -47,14 +47,13 @@ pass_result renumber_pass(text_reader& menu, header_renumberer& renumberer, text
     };
     const char* line = find_header_start(run.data(), end);
     std::string_view stored = line == end ? std::string_view() : stored_line_at(line);
-    line_piece read = stored_text::read_line(stored);
     while (line != end) {
       const char* const line_stop = line + stored.size();
       const char* const following = find_header_start(line_stop, end);
       const std::string_view following_stored =
           following == end ? std::string_view() : stored_line_at(following);
-      const line_piece following_read = stored_text::read_line(following_stored);
-      if (following != end) renumberer.expect(following_read);
+      if (following != end) renumberer.expect(stored_text::read_line(following_stored));
+      const line_piece read = stored_text::read_line(stored);
       const piece_text text = renumberer.renumber_piece(read);
       if (text.changed) {
         write_lines_up_to(line);
@@ -64,7 +63,6 @@ pass_result renumber_pass(text_reader& menu, header_renumberer& renumberer, text
       }
       line = following;
       stored = following_stored;
-      read = following_read;
     }
     write_lines_up_to(end);
     if (!renumbered.ok() && !changes.ok()) break;
