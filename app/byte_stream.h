@@ -17,6 +17,9 @@ class byte_source {
   virtual ~byte_source() = default;
   // Reads up to `size` bytes into `buffer`; a count of 0 without failure means the end.
   virtual read_result read(char* buffer, std::size_t size) = 0;
+  // True if the source may have changed since it was opened, so that what was read may mix two
+  // versions of it; a source that cannot change, or cannot tell, says false.
+  virtual bool changed_since_open() { return false; }
   // Ends reading; returns false if that failed. Nothing is read after it.
   virtual bool close() = 0;
 };

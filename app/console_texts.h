@@ -29,6 +29,14 @@ inline constexpr const char* cannot_write_renumbered =
     "Cannot write renumbered file menu_1024_768_ini.txt. Is the disk full?\n";
 inline constexpr const char* cannot_write_changes =
     "Cannot write changes file menu_1024_768_changes.txt. Is the disk full?\n";
+// The menu file changed while it was read (rewritten, emptied, appended to): both outputs may mix
+// its two versions.
+inline constexpr const char* menu_changed =
+    "File menu_1024_768.ini changed while it was being read. Run the program again.\n";
+inline constexpr const char* renumbered_untrusted =
+    "Renumbered file menu_1024_768_ini.txt cannot be trusted.\n";
+inline constexpr const char* changes_untrusted =
+    "Changes file menu_1024_768_changes.txt cannot be trusted.\n";
 // An output that did not get its whole text, because the pass stopped before the end of the menu.
 inline constexpr const char* renumbered_incomplete =
     "Renumbered file menu_1024_768_ini.txt is incomplete.\n";

@@ -45,8 +45,11 @@ bool write_in_turns(const element* data, std::size_t size, system_write write_so
 // false if either failed (a disk may report a write error only then).
 bool close_output(file_handle handle, bool is_disk_file);
 
-// Which file an open handle leads to, whatever name it was opened by.
+// Which file an open handle leads to, whatever name it was opened by, and how it stood then.
 struct file_identity {
+  // The file system's device and the file's number on it (inode; volume and file index). For a
+  // device node, the device it stands for, and 0, which is no file's number: two nodes of one
+  // disk are that disk.
   std::uint64_t device = 0;
   std::uint64_t file = 0;
   // A terminal, /dev/null, a pipe: many may use it at once, so it is no other file.
@@ -55,6 +58,13 @@ struct file_identity {
   bool keeps_its_bytes = false;
   // False where `device` and `file` could not be read: it may then be any file.
   bool is_known = true;
+  // A file on a disk, not a disk: its size and times below tell whether it changed.
+  bool is_regular_file = false;
+  std::uint64_t size = 0;
+  // The last write, and on POSIX the last change of its status, in nanoseconds (Windows: its
+  // 100-nanosecond units); 0 where there is none.
+  std::int64_t modified = 0;
+  std::int64_t changed = 0;
 };
 
 // The identity of something that is no file of the run's: a shared device, or no file at all.
@@ -63,7 +73,12 @@ inline constexpr file_identity no_file{0, 0, true, false, true};
 // The identity of a file that keeps its bytes but cannot be told from any other.
 inline constexpr file_identity unknown_file{0, 0, false, true, false};
 
-// True unless `a` and `b` are known to be different files (a shared device is no other file).
+// True if `a` and `b` are known to be the same file.
+bool is_same_file(const file_identity& a, const file_identity& b);
+
+// True unless `a` and `b` are known to be different files (a shared device is no other file). A
+// file of the same number, size and last write on another device may be it too: an overlay
+// mount shows the file of its upper folder under another device.
 bool may_be_same_file(const file_identity& a, const file_identity& b);
 
 // True unless `identity` is known to be none of the files in `others`.
@@ -83,6 +98,9 @@ bool open_standard_descriptors();
 // Ignores SIGPIPE and SIGXFSZ, so that such a write fails as a write does; false if it cannot.
 bool ignore_write_signals();
 
+// How an open that may not wait ended: opened, failed, or not made because it would wait.
+enum class open_outcome { opened, failed, would_wait };
+
 // A file opened for reading only, a value that owns its handle from open() to close().
 class input_file final : public byte_source {
  public:
@@ -91,22 +109,32 @@ class input_file final : public byte_source {
   input_file(const input_file&) = delete;
   input_file& operator=(const input_file&) = delete;
 
-  // Opens `path` for reading; returns false if it cannot be opened or is a folder.
+  // Opens `path` for reading, waiting as long as the system makes an open wait (for another
+  // program's lease); returns false if it cannot be opened or is a folder.
   bool open(const std::filesystem::path& path);
 
+  // Opens `path` for reading as open() does, unless that would wait: then it returns would_wait.
+  open_outcome open_at_once(const std::filesystem::path& path);
+
   read_result read(char* buffer, std::size_t size) override;
+  bool changed_since_open() override;
   // Closes the file, if open; returns false if that failed.
   bool close() override;
 
   const file_identity& identity() const { return identity_; }
 
  private:
+  open_outcome open_file(const std::filesystem::path& path, bool may_wait);
+
   file_handle handle_{};
   bool open_ = false;
   file_identity identity_;
+  std::uint64_t bytes_read_ = 0;
+  bool read_to_its_end_ = false;
 };
 
-// A file created, or emptied if it exists, for writing. A value, as input_file is.
+// A file created, or opened as it is if it exists, for writing; emptied only when told. A
+// value, as input_file is.
 class output_file final : public byte_sink {
  public:
   output_file() = default;
@@ -114,9 +142,12 @@ class output_file final : public byte_sink {
   output_file(const output_file&) = delete;
   output_file& operator=(const output_file&) = delete;
 
-  // Opens `path` and empties it, unless it may be one of `others` under another name (a link, a
-  // name swapped in meanwhile), which stays as it is; false if it is not opened.
+  // Opens `path` without emptying it, unless it may be one of `others` under another name (a
+  // link, a name swapped in meanwhile), which stays as it is; false if it is not opened.
   bool open(const std::filesystem::path& path, std::initializer_list<const file_identity*> others);
+
+  // Empties the opened file, if it is a file on a disk; false if that failed.
+  bool empty();
 
   bool write(const char* data, std::size_t size) override;
   // Flushes a file on a disk to the disk, then closes it, if open; false if either failed.

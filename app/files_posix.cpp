@@ -16,14 +16,20 @@
 namespace renumber {
 namespace {
 
-// Opens without waiting for the other end of a FIFO, then makes the descriptor wait as usual.
-int open_without_waiting_for_a_fifo(const std::filesystem::path& path, int flags) {
+// Opens without waiting for the other end of a FIFO, then makes the descriptor wait as usual; -1
+// if it cannot be opened. An open that would wait for another program's lease (or an NFS
+// delegation) is made only if `may_wait`; else -1 with `would_wait` set.
+int open_without_waiting_for_a_fifo(const std::filesystem::path& path, int flags, bool may_wait,
+                                    bool& would_wait) {
   flags |= O_CLOEXEC | O_NOCTTY;
   int descriptor = ::open(path.c_str(), flags | O_NONBLOCK, 0666);
-  // A lease on the file (another program's, an NFS delegation) refuses an open that does not
-  // wait, at once; its holder lets go when an open that waits asks it to. A FIFO never gets here:
-  // without its other end it fails with ENXIO.
-  if (descriptor < 0 && errno == EWOULDBLOCK) descriptor = ::open(path.c_str(), flags, 0666);
+  // A lease refuses an open that does not wait, at once; its holder lets go when an open that
+  // waits asks it to. A FIFO never gets here: without its other end it fails with ENXIO.
+  would_wait = descriptor < 0 && errno == EWOULDBLOCK;
+  if (would_wait && may_wait) {
+    would_wait = false;
+    descriptor = ::open(path.c_str(), flags, 0666);
+  }
   if (descriptor < 0) return -1;
   const int status_flags = fcntl(descriptor, F_GETFL);
   if (status_flags == -1 || fcntl(descriptor, F_SETFL, status_flags & ~O_NONBLOCK) == -1) {
@@ -43,12 +49,23 @@ bool sync_data(int descriptor) {
   }
 }
 
+std::int64_t nanoseconds(const timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
 file_identity identity_of(const struct stat& status) {
   file_identity identity;
-  identity.device = static_cast<std::uint64_t>(status.st_dev);
-  identity.file = static_cast<std::uint64_t>(status.st_ino);
+  const bool is_device_node = S_ISBLK(status.st_mode) || S_ISCHR(status.st_mode);
+  identity.device = static_cast<std::uint64_t>(is_device_node ? status.st_rdev : status.st_dev);
+  identity.file = is_device_node ? 0 : static_cast<std::uint64_t>(status.st_ino);
   identity.is_shared_device = S_ISCHR(status.st_mode);
   identity.keeps_its_bytes = S_ISREG(status.st_mode) || S_ISBLK(status.st_mode);
+  identity.is_regular_file = S_ISREG(status.st_mode);
+  if (identity.is_regular_file) {
+    identity.size = static_cast<std::uint64_t>(status.st_size);
+    identity.modified = nanoseconds(status.st_mtim);
+    identity.changed = nanoseconds(status.st_ctim);
+  }
   return identity;
 }
 
@@ -72,26 +89,42 @@ file_identity identify_path(const std::filesystem::path& path) {
   return errno == ENOENT || errno == ENOTDIR ? no_file : unknown_file;
 }
 
-bool input_file::open(const std::filesystem::path& path) {
-  const int descriptor = open_without_waiting_for_a_fifo(path, O_RDONLY);
-  if (descriptor < 0) return false;
+open_outcome input_file::open_file(const std::filesystem::path& path, bool may_wait) {
+  bool would_wait = false;
+  const int descriptor = open_without_waiting_for_a_fifo(path, O_RDONLY, may_wait, would_wait);
+  if (descriptor < 0) return would_wait ? open_outcome::would_wait : open_outcome::failed;
   struct stat status {};
   if (fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
     ::close(descriptor);
-    return false;
+    return open_outcome::failed;
   }
   handle_ = descriptor;
   identity_ = identity_of(status);
   open_ = true;
-  return true;
+  return open_outcome::opened;
 }
 
 read_result input_file::read(char* buffer, std::size_t size) {
   for (;;) {
     const ssize_t count = ::read(handle_, buffer, std::min(size, largest_transfer));
-    if (count >= 0) return {static_cast<std::size_t>(count), false};
+    if (count >= 0) {
+      bytes_read_ += static_cast<std::uint64_t>(count);
+      read_to_its_end_ = read_to_its_end_ || count == 0;
+      return {static_cast<std::size_t>(count), false};
+    }
     if (errno != EINTR) return {0, true};
   }
+}
+
+bool input_file::changed_since_open() {
+  // A FIFO or a device has no size or times that tell.
+  if (!open_ || !identity_.is_regular_file) return false;
+  struct stat status {};
+  if (fstat(handle_, &status) != 0) return true;
+  const file_identity now = identity_of(status);
+  return now.size != identity_.size || now.modified != identity_.modified ||
+         now.changed != identity_.changed || bytes_read_ > identity_.size ||
+         (read_to_its_end_ && bytes_read_ != identity_.size);
 }
 
 bool input_file::close() {
@@ -103,11 +136,12 @@ bool input_file::close() {
 bool output_file::open(const std::filesystem::path& path,
                        std::initializer_list<const file_identity*> others) {
   // A FIFO without a reader fails here rather than waiting for one.
-  const int descriptor = open_without_waiting_for_a_fifo(path, O_WRONLY | O_CREAT);
+  bool would_wait = false;
+  const int descriptor =
+      open_without_waiting_for_a_fifo(path, O_WRONLY | O_CREAT, true, would_wait);
   if (descriptor < 0) return false;
   struct stat status {};
-  if (fstat(descriptor, &status) != 0 || may_be_any_of(identity_of(status), others) ||
-      (S_ISREG(status.st_mode) && ftruncate(descriptor, 0) != 0)) {
+  if (fstat(descriptor, &status) != 0 || may_be_any_of(identity_of(status), others)) {
     ::close(descriptor);
     return false;
   }
@@ -117,6 +151,8 @@ bool output_file::open(const std::filesystem::path& path,
   open_ = true;
   return true;
 }
+
+bool output_file::empty() { return !is_disk_file_ || ftruncate(handle_, 0) == 0; }
 
 bool write_all(file_handle handle, const char* data, std::size_t size) {
   return write_in_turns(data, size, [handle](const char* bytes, std::size_t count) -> long long {

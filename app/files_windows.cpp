@@ -17,8 +17,9 @@ HANDLE as_handle(file_handle handle) { return static_cast<HANDLE>(handle); }
 
 constexpr DWORD share_with_others = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
-// Returns the identity of `handle`: a file on a disk by its volume and index, anything else (a
-// console, a pipe, NUL) as a shared device. A disk file whose index cannot be read is unknown.
+// Returns the identity of `handle`: a file on a disk by its volume and index, with its size and
+// last write, anything else (a console, a pipe, NUL) as a shared device. A disk file whose index
+// cannot be read is unknown.
 file_identity identity_of(HANDLE handle) {
   if (GetFileType(handle) != FILE_TYPE_DISK) return no_file;
   BY_HANDLE_FILE_INFORMATION information{};
@@ -27,6 +28,11 @@ file_identity identity_of(HANDLE handle) {
   identity.device = information.dwVolumeSerialNumber;
   identity.file = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
   identity.keeps_its_bytes = true;
+  identity.is_regular_file = true;
+  identity.size = (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
+  identity.modified =
+      static_cast<std::int64_t>((std::uint64_t{information.ftLastWriteTime.dwHighDateTime} << 32) |
+                                information.ftLastWriteTime.dwLowDateTime);
   return identity;
 }
 
@@ -176,30 +182,40 @@ file_identity identify_path(const std::filesystem::path& path) {
   return identity;
 }
 
-bool input_file::open(const std::filesystem::path& path) {
-  // A folder cannot be opened this way: that is its refusal.
+open_outcome input_file::open_file(const std::filesystem::path& path, bool) {
+  // An open here never waits for another program. A folder cannot be opened this way: that is its
+  // refusal.
   const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, share_with_others, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
+  if (handle == INVALID_HANDLE_VALUE) return open_outcome::failed;
   const file_identity identity = identity_of(handle);
   if (!identity.is_known) {
     CloseHandle(handle);
-    return false;
+    return open_outcome::failed;
   }
   handle_ = handle;
   identity_ = identity;
   open_ = true;
-  return true;
+  return open_outcome::opened;
 }
 
 read_result input_file::read(char* buffer, std::size_t size) {
   DWORD count = 0;
   if (ReadFile(as_handle(handle_), buffer, static_cast<DWORD>(std::min(size, largest_transfer)),
                &count, nullptr)) {
+    bytes_read_ += count;
+    read_to_its_end_ = read_to_its_end_ || count == 0;
     return {count, false};
   }
   // A pipe whose writer has closed it has come to its end.
   return {0, GetLastError() != ERROR_BROKEN_PIPE};
+}
+
+bool input_file::changed_since_open() {
+  if (!open_ || !identity_.is_regular_file) return false;
+  const file_identity now = identity_of(as_handle(handle_));
+  return !now.is_known || now.size != identity_.size || now.modified != identity_.modified ||
+         bytes_read_ > identity_.size || (read_to_its_end_ && bytes_read_ != identity_.size);
 }
 
 bool input_file::close() {
@@ -214,18 +230,21 @@ bool output_file::open(const std::filesystem::path& path,
                                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   const file_identity identity = identity_of(handle);
-  const bool is_disk_file = identity.keeps_its_bytes;
-  if (!identity.is_known || may_be_any_of(identity, others) ||
-      (is_disk_file && (!SetFilePointerEx(handle, LARGE_INTEGER{}, nullptr, FILE_BEGIN) ||
-                        !SetEndOfFile(handle)))) {
+  if (!identity.is_known || may_be_any_of(identity, others)) {
     CloseHandle(handle);
     return false;
   }
   handle_ = handle;
   identity_ = identity;
-  is_disk_file_ = is_disk_file;
+  is_disk_file_ = identity.keeps_its_bytes;
   open_ = true;
   return true;
+}
+
+bool output_file::empty() {
+  return !is_disk_file_ ||
+         (SetFilePointerEx(as_handle(handle_), LARGE_INTEGER{}, nullptr, FILE_BEGIN) &&
+          SetEndOfFile(as_handle(handle_)));
 }
 
 bool write_all(file_handle handle, const char* data, std::size_t size) {

@@ -65,7 +65,6 @@ pass_result renumber_pass(text_reader& menu, header_renumberer& renumberer, text
       stored = following_stored;
     }
     write_lines_up_to(end);
-    if (!renumbered.ok() && !changes.ok()) break;
   }
   pass_result result;
   result.read_failed = status == read_status::failed;

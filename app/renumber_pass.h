@@ -25,18 +25,20 @@ struct pass_result {
   bool out_of_memory = false;
   bool renumbered_write_failed = false;
   bool changes_write_failed = false;
+  bool menu_changed = false;  // the menu file changed while it was read
 
   // True if the pass ended before the end of the menu, so that neither output is whole.
   bool stopped_early() const { return read_failed || out_of_memory; }
 
   // True if nothing failed.
   bool complete() const {
-    return !stopped_early() && !renumbered_write_failed && !changes_write_failed;
+    return !stopped_early() && !renumbered_write_failed && !changes_write_failed && !menu_changed;
   }
 };
 
 // Copies `menu` to `renumbered`, headers renumbered, with a record in `changes` for each changed
-// line; stops early only where reading failed or neither output can be written.
+// line; stops early only where reading failed or memory ran out, so that every warning is given
+// even when both outputs fail.
 pass_result renumber_pass(text_reader& menu, header_renumberer& renumberer, text_writer& renumbered,
                           text_writer& changes);
 

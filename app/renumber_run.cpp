@@ -56,26 +56,18 @@ int end_run(bool complete, console_input& input, console_output& console) {
   return complete && shown ? 0 : 1;
 }
 
-// What standard output or error may receive, judged against the menu file.
-enum class console_verdict { may_be_written, is_the_menu, cannot_be_told_apart };
-
-// Judges `console` against the menu file `menu_path` names: one that keeps its bytes may be it.
-console_verdict judge(const file_identity& console, const std::filesystem::path& menu_path) {
-  if (!console.keeps_its_bytes) return console_verdict::may_be_written;
-  const file_identity menu = identify_path(menu_path);
-  if (!console.is_known || !menu.is_known) return console_verdict::cannot_be_told_apart;
-  return may_be_same_file(console, menu) ? console_verdict::is_the_menu
-                                         : console_verdict::may_be_written;
+// Returns the refusal of a console `console` that may be the menu file `menu`, or null where it
+// may be written.
+const char* console_refusal(const file_identity& console, const file_identity& menu) {
+  if (!console.keeps_its_bytes || !may_be_same_file(console, menu)) return nullptr;
+  return is_same_file(console, menu) ? console_texts::standard_output_is_menu
+                                     : console_texts::standard_output_is_unknown_file;
 }
 
-// Writes the refusal `verdict` to standard error, unless that may be the menu file too; returns 1.
-int refuse_console(console_verdict verdict, const console_files& files,
-                   const std::filesystem::path& menu_path) {
-  if (files.errors_text != nullptr &&
-      judge(files.errors, menu_path) == console_verdict::may_be_written) {
-    show(*files.errors_text, verdict == console_verdict::is_the_menu
-                                 ? console_texts::standard_output_is_menu
-                                 : console_texts::standard_output_is_unknown_file);
+// Writes `refusal` to standard error, unless that may be the menu file `menu` too; returns 1.
+int refuse_console(const char* refusal, const console_files& files, const file_identity& menu) {
+  if (files.errors_text != nullptr && console_refusal(files.errors, menu) == nullptr) {
+    show(*files.errors_text, refusal);
   }
   return 1;
 }
@@ -89,6 +81,9 @@ int renumber_streams(text_reader& menu, byte_sink& renumbered, byte_sink& change
   // incomplete is named, in the files' order, so that an output not named is complete.
   pass_result& result = outcome.result;
   const bool stopped_early = result.stopped_early();
+  // Looked at again before its close: a menu file rewritten or emptied while it was read (an
+  // editor saving it) gives outputs that match neither version.
+  result.menu_changed = menu.source_changed();
   result.read_failed = (!menu.close() && !result.out_of_memory) || result.read_failed;
   result.renumbered_write_failed = !renumbered.close() || result.renumbered_write_failed;
   result.changes_write_failed = !changes.close() || result.changes_write_failed;
@@ -105,23 +100,26 @@ int renumber_streams(text_reader& menu, byte_sink& renumbered, byte_sink& change
   }
   if (result.out_of_memory) console.write(console_texts::out_of_memory);
   if (result.read_failed) console.write(console_texts::cannot_read_menu);
+  if (result.menu_changed) console.write(console_texts::menu_changed);
   if (result.renumbered_write_failed) {
     console.write(console_texts::cannot_write_renumbered);
   } else if (stopped_early) {
     console.write(console_texts::renumbered_incomplete);
+  } else if (result.menu_changed) {
+    console.write(console_texts::renumbered_untrusted);
   }
   if (result.changes_write_failed) {
     console.write(console_texts::cannot_write_changes);
   } else if (stopped_early) {
     console.write(console_texts::changes_incomplete);
+  } else if (result.menu_changed) {
+    console.write(console_texts::changes_untrusted);
   }
   return end_run(false, input, console);
 }
 
 int renumber_run(const std::filesystem::path& folder, console_input& input, console_output& console,
                  const console_files& files) {
-  // What the console may receive is decided before anything is written to it.
-  bool console_admitted = !files.console.keeps_its_bytes;
   bool banner_shown = false;
   const char* failure = nullptr;
   input_file menu;
@@ -132,24 +130,38 @@ int renumber_run(const std::filesystem::path& folder, console_input& input, cons
     const std::filesystem::path menu_path = folder / console_texts::menu_name;
     const std::filesystem::path renumbered_path = folder / console_texts::renumbered_name;
     const std::filesystem::path changes_path = folder / console_texts::changes_name;
-    if (!console_admitted) {
-      const console_verdict verdict = judge(files.console, menu_path);
-      if (verdict != console_verdict::may_be_written)
-        return refuse_console(verdict, files, menu_path);
+    // The menu file is opened before anything is written, and the console judged against the
+    // open file, so that no name swapped in meanwhile leads the console text into it. Only an open
+    // that waits (for another program's lease) comes after the banner, which shows why the run
+    // waits; until then the console is judged by the name.
+    open_outcome opened = menu.open_at_once(menu_path);
+    if (opened == open_outcome::would_wait) {
+      const file_identity named = identify_path(menu_path);
+      if (const char* refusal = console_refusal(files.console, named)) {
+        return refuse_console(refusal, files, named);
+      }
+      show(console, console_texts::banner);
+      banner_shown = true;
+      opened = menu.open(menu_path) ? open_outcome::opened : open_outcome::failed;
     }
-    console_admitted = true;
-    // Shown at once, before an open that may wait (for a lease to be let go).
-    show(console, console_texts::banner);
-    banner_shown = true;
-    if (!menu.open(menu_path)) {
+    const file_identity menu_identity =
+        opened == open_outcome::opened ? menu.identity() : identify_path(menu_path);
+    if (const char* refusal = console_refusal(files.console, menu_identity)) {
+      // After a wait, a name swapped in since the console was judged: only the banner went to it.
+      return refuse_console(refusal, files, menu_identity);
+    }
+    if (!banner_shown) {
+      show(console, console_texts::banner);
+      banner_shown = true;
+    }
+    if (opened != open_outcome::opened) {
       failure = console_texts::cannot_open_menu;
-    } else if (may_be_same_file(menu.identity(), files.console)) {
-      // A name swapped in since the console was judged: only the banner went to it.
-      return refuse_console(console_verdict::is_the_menu, files, menu_path);
     } else {
-      // The first lines are read before an output is emptied, so that a UTF-16 file, a failed
+      // The first lines are read before an output is opened, so that a UTF-16 file, a failed
       // read or a first line too long for the memory leaves both as they were; no output may be
-      // the menu file, the console or the other output under another name.
+      // the menu file, the console or the other output under another name. Both are emptied only
+      // once all three files are open, so that an output that cannot be opened leaves the
+      // other's earlier result as it was.
       text_reader menu_text(menu);
       std::string_view first_lines;
       const read_status first = menu_text.read_ahead(first_lines);
@@ -165,16 +177,24 @@ int renumber_run(const std::filesystem::path& folder, console_input& input, cons
                                {&menu.identity(), &renumbered.identity(), &files.console})) {
         failure = console_texts::cannot_open_changes;
       } else {
-        return renumber_streams(menu_text, renumbered, changes, input, console);
+        failure = !renumbered.empty() ? console_texts::cannot_open_renumbered
+                  : !changes.empty()  ? console_texts::cannot_open_changes
+                                      : nullptr;
+        if (failure == nullptr)
+          return renumber_streams(menu_text, renumbered, changes, input, console);
       }
     }
   } catch (const std::bad_alloc&) {
-    // Memory ran out for a name, before any file was opened, maybe before the console was judged.
-    if (!console_admitted) return 1;
-    if (!banner_shown) console.write(console_texts::banner);
+    // Memory ran out for a name, before any file was opened and before the console was judged:
+    // a console that keeps its bytes may be the menu file, and gets nothing.
+    if (!banner_shown) {
+      if (files.console.keeps_its_bytes) return 1;
+      console.write(console_texts::banner);
+    }
     failure = console_texts::out_of_memory;
   }
   // What was opened is closed in the reverse order of opening.
+  changes.close();
   renumbered.close();
   menu.close();
   console.write(failure);

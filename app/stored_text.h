@@ -78,6 +78,9 @@ class text_reader {
   // Reads the next lines as next_lines does, leaving them to be given again by next_lines.
   read_status read_ahead(std::string_view& run);
 
+  // True if the source may have changed since it was opened (see byte_source).
+  bool source_changed() { return source_.changed_since_open(); }
+
   // Closes the source; false if that failed. Nothing is read after it.
   bool close() { return source_.close(); }
 

@@ -155,15 +155,18 @@ const failure_case failure_cases[] = {
 
 class pass_failure_test : public ::testing::TestWithParam<failure_case> {};
 
-// A read failure stops the pass, and so do write failures of both outputs; an output that
-// still writes after the other failed is written to the end of the menu.
+// A read failure stops the pass; write failures do not, even of both outputs, so that every
+// warning is given: an output that still writes after the other failed is written to the end of
+// the menu.
 TEST_P(pass_failure_test, names_what_failed_and_writes_the_rest_to_the_end) {
   const failure_case& c = GetParam();
   std::string menu;
   for (int i = 0; i < 200; ++i) menu += "[AI0]\r\nKey=1\r\n";
+  menu += "[General]\r\n";
   std::string whole_renumbered;
   for (int i = 1; i <= 200; ++i)
     whole_renumbered += stored("[AI" + std::to_string(i) + "]\nKey=1\n");
+  whole_renumbered += stored("[General]\n");
   std::string whole_changes;
   for (int i = 1; i <= 200; ++i) {
     whole_changes += stored(change_record("[AI0]\n", "[AI" + std::to_string(i) + "]\n"));
@@ -179,12 +182,13 @@ TEST_P(pass_failure_test, names_what_failed_and_writes_the_rest_to_the_end) {
   EXPECT_EQ(result.renumbered_write_failed, c.renumbered_write_failed);
   EXPECT_EQ(result.changes_write_failed, c.changes_write_failed);
   EXPECT_FALSE(result.complete());
-  const bool stops = c.read_failed || (c.renumbered_write_failed && c.changes_write_failed);
-  if (stops) {
+  if (c.read_failed) {
     // It stopped at the failure rather than going on through the whole input.
     EXPECT_LE(source.offset(), std::min(c.read_fails_at, std::size_t{1000}));
+    EXPECT_EQ(console.str(), "");
   } else {
     EXPECT_EQ(source.offset(), menu.size());
+    EXPECT_EQ(console.str(), not_an_i_group("[General]\n"));
     ASSERT_EQ(renumbered.flush(), !c.renumbered_write_failed);
     ASSERT_EQ(changes.flush(), !c.changes_write_failed);
     if (!c.renumbered_write_failed) {

@@ -254,7 +254,8 @@ struct open_failure_case {
   const char* name;
   std::function<void(const temp_folder&)> prepare;
   std::string message;
-  bool creates_empty_renumbered_file;  // otherwise the run creates no renumbered file
+  // Otherwise a renumbered file from before stays as it was, and none is made where there was none.
+  bool creates_empty_renumbered_file;
 };
 
 void PrintTo(const open_failure_case& c, std::ostream* os) { *os << c.name; }
@@ -295,7 +296,15 @@ const open_failure_case open_failure_cases[] = {
        write_file(f / renumbered_name, "an earlier renumbered file");
        fs::create_hard_link(f / renumbered_name, f / changes_name);
      },
-     cannot_open_changes, true},
+     cannot_open_changes, false},
+    // The last good run's result is not emptied by a run that cannot write its own.
+    {"change_list_cannot_be_opened_after_an_earlier_run",
+     [](const temp_folder& f) {
+       write_file(f / menu_name, some_menu);
+       write_file(f / renumbered_name, "an earlier renumbered file");
+       fs::create_directory(f / changes_name);
+     },
+     cannot_open_changes, false},
 #ifndef _WIN32
     // Symbolic links need privileges on Windows.
     {"renumbered_file_is_a_symbolic_link_to_the_menu_file",
@@ -310,7 +319,7 @@ const open_failure_case open_failure_cases[] = {
        write_file(f / renumbered_name, "an earlier renumbered file");
        fs::create_symlink(renumbered_name, f / changes_name);
      },
-     cannot_open_changes, true},
+     cannot_open_changes, false},
 #endif
 };
 
@@ -321,7 +330,8 @@ TEST_P(open_failure_test, reports_the_file_and_ends_with_the_prompt) {
   temp_folder folder;
   c.prepare(folder);
   const bool had_menu = fs::is_regular_file(folder / menu_name);
-  const bool had_renumbered = fs::exists(folder / renumbered_name);
+  const bool had_renumbered = fs::is_regular_file(folder / renumbered_name);
+  const std::string renumbered_before = had_renumbered ? read_file(folder / renumbered_name) : "";
   const bool had_changes = fs::exists(folder / changes_name);
 
   const run_output out = run_in(folder.path());
@@ -332,7 +342,9 @@ TEST_P(open_failure_test, reports_the_file_and_ends_with_the_prompt) {
   }
   if (c.creates_empty_renumbered_file) {
     EXPECT_EQ(read_file(folder / renumbered_name), "");
-  } else if (!had_renumbered) {
+  } else if (had_renumbered) {
+    EXPECT_EQ(read_file(folder / renumbered_name), renumbered_before);
+  } else if (!fs::is_directory(folder / renumbered_name)) {
     EXPECT_FALSE(fs::exists(folder / renumbered_name));
   }
   if (!had_changes) {
