@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "temp_folder.h"
@@ -13,6 +16,7 @@
 #ifdef __linux__
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #endif
 
@@ -69,15 +73,35 @@ TEST_P(write_in_turns_test, hands_over_every_byte_once_and_never_past_the_end) {
 INSTANTIATE_TEST_SUITE_P(cases, write_in_turns_test, ::testing::ValuesIn(reporting_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-file_identity disk_file(std::uint64_t device, std::uint64_t file) {
-  return {device, file, false, true, true};
+// A file on a disk, of `size` bytes last written at `modified`.
+file_identity disk_file(std::uint64_t device, std::uint64_t file, std::uint64_t size = 100,
+                        std::int64_t modified = 7) {
+  file_identity identity{device, file, false, true, true};
+  identity.is_regular_file = true;
+  identity.size = size;
+  identity.modified = modified;
+  return identity;
 }
 
 TEST(may_be_same_file, needs_the_same_device_and_file) {
   EXPECT_TRUE(may_be_same_file(disk_file(1, 5), disk_file(1, 5)));
-  // The same file number on another device is another file.
-  EXPECT_FALSE(may_be_same_file(disk_file(1, 5), disk_file(2, 5)));
+  EXPECT_TRUE(is_same_file(disk_file(1, 5), disk_file(1, 5)));
+  // The same file number on another device, of another size or last write, is another file.
+  EXPECT_FALSE(may_be_same_file(disk_file(1, 5), disk_file(2, 5, 101)));
+  EXPECT_FALSE(may_be_same_file(disk_file(1, 5), disk_file(2, 5, 100, 8)));
   EXPECT_FALSE(may_be_same_file(disk_file(1, 5), disk_file(1, 6)));
+  EXPECT_FALSE(is_same_file(disk_file(1, 5), disk_file(1, 6)));
+}
+
+// An overlay mount shows the file of its upper folder under another device, with its number,
+// size and last write: such a file may be the same one, though it is not known to be.
+TEST(may_be_same_file, a_file_of_the_same_number_size_and_last_write_on_another_device_may_be_it) {
+  EXPECT_TRUE(may_be_same_file(disk_file(1, 5), disk_file(2, 5)));
+  EXPECT_FALSE(is_same_file(disk_file(1, 5), disk_file(2, 5)));
+  // Disks themselves have no size or times to match.
+  file_identity disk = disk_file(1, 5);
+  disk.is_regular_file = false;
+  EXPECT_FALSE(may_be_same_file(disk, disk_file(2, 5)));
 }
 
 TEST(may_be_same_file, a_shared_device_is_never_a_file_of_the_run) {
@@ -108,7 +132,103 @@ TEST(identify_path, finds_the_file_a_name_leads_to_and_no_file_for_a_missing_nam
   EXPECT_FALSE(may_be_same_file(missing, unknown_file));
 }
 
+// Reads `file` to its end.
+void read_to_the_end(input_file& file) {
+  char buffer[16];
+  for (read_result got = file.read(buffer, sizeof buffer); got.count > 0 && !got.failed;
+       got = file.read(buffer, sizeof buffer)) {
+  }
+}
+
+// The menu file as another program may change it while it is read, after the tool has read it
+// to its end: every change shows, and a file left alone is unchanged.
+struct change_case {
+  const char* name;
+  void (*change)(const fs::path& path);
+  bool shows;
+};
+
+void PrintTo(const change_case& c, std::ostream* os) { *os << c.name; }
+
+const std::string read_menu = "[AI3]\r\nKey=1\r\n[BI7]\r\n";
+
+// Waits past the clock's step, so that a change gets a time of its own.
+void after_a_clock_step() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
+
+const change_case change_cases[] = {
+    {"left_alone", [](const fs::path&) {}, false},
+    {"read_again_by_another_program", [](const fs::path& path) { testing::read_file(path); },
+     false},
+    {"appended_to", [](const fs::path& path) { std::ofstream(path, std::ios::app) << "[CI1]\r\n"; },
+     true},
+    {"emptied", [](const fs::path& path) { fs::resize_file(path, 0); }, true},
+    {"rewritten_with_the_same_size",
+     [](const fs::path& path) {
+       after_a_clock_step();
+       write_file(path, std::string(read_menu.size(), 'x'));
+     },
+     true},
+#ifndef _WIN32
+    // The last write put back after a rewrite, as a copy that keeps the times: its status change
+    // tells.
+    {"rewritten_with_its_last_write_put_back",
+     [](const fs::path& path) {
+       const fs::file_time_type modified = fs::last_write_time(path);
+       after_a_clock_step();
+       write_file(path, std::string(read_menu.size(), 'x'));
+       fs::last_write_time(path, modified);
+     },
+     true},
+#endif
+};
+
+class changed_since_open_test : public ::testing::TestWithParam<change_case> {};
+
+TEST_P(changed_since_open_test, shows_every_change_to_the_file_read) {
+  const change_case& c = GetParam();
+  temp_folder folder;
+  write_file(folder / "menu.ini", read_menu);
+  input_file file;
+  ASSERT_TRUE(file.open(folder / "menu.ini"));
+  read_to_the_end(file);
+  c.change(folder / "menu.ini");
+  EXPECT_EQ(file.changed_since_open(), c.shows);
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, changed_since_open_test, ::testing::ValuesIn(change_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 #ifdef __linux__
+// A FIFO has no size or times that tell: what its writer writes is no change.
+TEST(changed_since_open, a_fifo_is_never_changed) {
+  temp_folder folder;
+  ASSERT_EQ(mkfifo((folder / "menu.ini").c_str(), 0666), 0);
+  const int writer = open((folder / "menu.ini").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  input_file file;
+  ASSERT_TRUE(file.open(folder / "menu.ini"));
+  ASSERT_EQ(write(writer, "[AI1]\n", 6), 6);
+  close(writer);
+  read_to_the_end(file);
+  EXPECT_FALSE(file.changed_since_open());
+}
+
+// Two nodes of one block device are that device, whatever their names; another device's node is
+// another. Made with mknod, which needs the right to; the devices need not be there.
+TEST(identify_path, two_nodes_of_one_block_device_are_the_same_file) {
+  temp_folder folder;
+  const dev_t disk = makedev(7, 200);
+  if (mknod((folder / "disk").c_str(), S_IFBLK | 0600, disk) != 0) {
+    GTEST_SKIP() << "no right to make device nodes here";
+  }
+  ASSERT_EQ(mknod((folder / "same disk").c_str(), S_IFBLK | 0600, disk), 0);
+  ASSERT_EQ(mknod((folder / "other disk").c_str(), S_IFBLK | 0600, makedev(7, 201)), 0);
+  const file_identity first = identify_path(folder / "disk");
+  EXPECT_TRUE(first.keeps_its_bytes);
+  EXPECT_TRUE(is_same_file(first, identify_path(folder / "same disk")));
+  EXPECT_FALSE(may_be_same_file(first, identify_path(folder / "other disk")));
+}
+
 // Returns the identity of what `path` leads to, opened as the console would be.
 file_identity identity_of_opened(const char* path, int flags) {
   const int descriptor = open(path, flags | O_NONBLOCK | O_CLOEXEC);

@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -714,6 +717,191 @@ TEST_P(console_file_test, leaves_the_menu_file_and_refuses_the_console_as_an_out
 
 INSTANTIATE_TEST_SUITE_P(cases, console_file_test, ::testing::ValuesIn(console_file_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Waits past the clock's step, so that a change gets a time of its own.
+void after_a_clock_step() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
+
+// The menu file changed by another program while the tool reads it (an editor saving it, `cat
+// new > menu_1024_768.ini`): the run says so and names both outputs as not to be trusted, never
+// "Job done!". The renumbered file is a FIFO that the test reads, so the pass waits, with most
+// of the menu file unread, until the change is made.
+struct menu_change_case {
+  const char* name;
+  void (*change)(const fs::path& menu);
+};
+
+void PrintTo(const menu_change_case& c, std::ostream* os) { *os << c.name; }
+
+const menu_change_case menu_change_cases[] = {
+    {"emptied", [](const fs::path& menu) { fs::resize_file(menu, 0); }},
+    {"rewritten_with_the_same_size",
+     [](const fs::path& menu) {
+       after_a_clock_step();
+       write_file(menu, std::string(fs::file_size(menu), 'x'));
+     }},
+    {"appended_to",
+     [](const fs::path& menu) {
+       const int file = open(menu.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+       if (file >= 0 && write(file, "[CI9]\r\n", 7) == 7) close(file);
+     }},
+};
+
+class menu_change_test : public ::testing::TestWithParam<menu_change_case> {};
+
+TEST_P(menu_change_test, is_reported_and_both_outputs_are_named_untrusted) {
+  run_folders f;
+  std::string menu;
+  while (menu.size() < (std::size_t{4} << 20)) menu += "[AI0]\r\nKey=some setting\r\n";
+  write_file(f.work / menu_name, menu);
+  ASSERT_EQ(mkfifo((f.work / renumbered_name).c_str(), 0666), 0);
+  // Opened for reading first, so that the tool's open finds a reader.
+  const int renumbered = open((f.work / renumbered_name).c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(renumbered, 0);
+  const pid_t pid = start_tool(f.work, f.logs);
+  // The first bytes come once the pass has begun; the FIFO is then full and the pass waits.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::string copied = read_from_pipe(renumbered, 1, give_up);
+  EXPECT_FALSE(copied.empty()) << "the pass did not begin";
+  GetParam().change(f.work / menu_name);
+  copied += read_from_pipe(renumbered, whole_text, give_up + std::chrono::seconds(10));
+  close(renumbered);
+  const child_result r = finish_tool(pid, f.logs);
+  EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(same_bytes(
+      r.console, banner + menu_changed + renumbered_untrusted + changes_untrusted + prompt));
+  EXPECT_TRUE(same_bytes(r.errors, ""));
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, menu_change_test, ::testing::ValuesIn(menu_change_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Runs `command` in a shell and returns the first line it prints, or "" where it fails.
+std::string first_line_of(const std::string& command) {
+  FILE* const output = popen(command.c_str(), "r");
+  if (output == nullptr) return "";
+  char line[256] = {};
+  const bool read = std::fgets(line, sizeof line, output) != nullptr;
+  const int status = pclose(output);
+  if (!read || status != 0) return "";
+  std::string text(line);
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+// A loop device over a small image file that holds a menu, detached at the end; root only.
+class loop_disk {
+ public:
+  explicit loop_disk(const fs::path& image) {
+    std::string bytes = small_menu;
+    bytes.resize(4096, '\n');
+    write_file(image, bytes);
+    if (geteuid() == 0) device_ = first_line_of("losetup --find --show '" + image.string() + "'");
+  }
+  ~loop_disk() {
+    if (!device_.empty()) first_line_of("losetup --detach '" + device_ + "'");
+  }
+  loop_disk(const loop_disk&) = delete;
+  loop_disk& operator=(const loop_disk&) = delete;
+
+  // The device's node, or "" where none could be made.
+  const std::string& device() const { return device_; }
+  // What the device holds now.
+  std::string bytes() const { return read_file(device_); }
+
+ private:
+  std::string device_;
+};
+
+// The menu file is a disk, and standard output or the renumbered file another node of that same
+// disk, under another name: the disk is the menu file, and nothing is written onto it.
+struct disk_node_case {
+  const char* name;
+  bool console_is_the_node;  // otherwise the renumbered file is a link to it
+  std::string console;
+  std::string errors;
+};
+
+void PrintTo(const disk_node_case& c, std::ostream* os) { *os << c.name; }
+
+const disk_node_case disk_node_cases[] = {
+    {"console_is_another_node_of_the_menu_disk", true, "", standard_output_is_menu},
+    {"renumbered_file_is_another_node_of_the_menu_disk", false,
+     banner + cannot_open_renumbered + prompt, ""},
+};
+
+class disk_node_test : public ::testing::TestWithParam<disk_node_case> {};
+
+TEST_P(disk_node_test, is_the_menu_file_itself) {
+  const disk_node_case& c = GetParam();
+  run_folders f;
+  const loop_disk disk(f.root / "disk.img");
+  if (disk.device().empty()) GTEST_SKIP() << "no loop device here (needs root and losetup)";
+  struct stat status {};
+  ASSERT_EQ(stat(disk.device().c_str(), &status), 0);
+  ASSERT_EQ(mknod((f.work / "disk node").c_str(), S_IFBLK | 0600, status.st_rdev), 0);
+  fs::create_symlink(disk.device(), f.work / menu_name);
+  if (!c.console_is_the_node) fs::create_symlink("disk node", f.work / renumbered_name);
+  const std::string before = disk.bytes();
+  const child_result r = run_tool(f.work, f.logs, [&c] {
+    if (c.console_is_the_node) open_onto("disk node", O_WRONLY, 1);
+  });
+  EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(same_bytes(disk.bytes(), before));
+  if (!c.console_is_the_node) {
+    EXPECT_TRUE(same_bytes(r.console, c.console));
+  }
+  EXPECT_TRUE(same_bytes(r.errors, c.errors));
+  EXPECT_FALSE(fs::exists(f.work / changes_name));
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, disk_node_test, ::testing::ValuesIn(disk_node_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An overlay mount over the run folder, unmounted at the end; root only.
+class overlay_mount {
+ public:
+  overlay_mount(const fs::path& lower, const fs::path& upper, const fs::path& work,
+                const fs::path& merged)
+      : merged_(merged) {
+    for (const fs::path& folder : {lower, work, merged}) fs::create_directories(folder);
+    const std::string options =
+        "lowerdir=" + lower.string() + ",upperdir=" + upper.string() + ",workdir=" + work.string();
+    mounted_ = mount("overlay", merged.c_str(), "overlay", 0, options.c_str()) == 0;
+  }
+  ~overlay_mount() {
+    if (mounted_) umount2(merged_.c_str(), MNT_DETACH);
+  }
+  overlay_mount(const overlay_mount&) = delete;
+  overlay_mount& operator=(const overlay_mount&) = delete;
+
+  bool mounted() const { return mounted_; }
+
+ private:
+  fs::path merged_;
+  bool mounted_ = false;
+};
+
+// The run folder is an overlay's upper folder, and the console is the menu file as the overlay
+// shows it (`renumber >> /merged/menu_1024_768.ini`): another device, but the file's number, size
+// and last write are the menu file's. It cannot be told apart from it, and gets nothing.
+TEST(renumber_process, a_console_that_is_the_menu_file_through_an_overlay_mount_gets_nothing) {
+  run_folders f;
+  write_file(f.work / menu_name, small_menu);
+  const overlay_mount overlay(f.root / "lower", f.work, f.root / "overlay work", f.root / "merged");
+  if (!overlay.mounted()) GTEST_SKIP() << "no overlay mount here (needs root)";
+  const std::string console = (f.root / "merged" / menu_name).string();
+  const child_result r = run_tool(f.work, f.logs, [&console] {
+    const int file = open(console.c_str(), O_WRONLY | O_APPEND);
+    if (file < 0 || dup2(file, 1) < 0) _exit(122);
+  });
+  EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(file_holds(f.work / menu_name, small_menu));
+  EXPECT_TRUE(same_bytes(r.errors, standard_output_is_unknown_file));
+  EXPECT_FALSE(fs::exists(f.work / renumbered_name));
+}
 
 // A console file that is none of the three is written as usual.
 TEST(renumber_process, a_console_that_is_another_file_in_the_folder_gets_the_whole_report) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -120,8 +121,9 @@ TEST(renumber_run, a_console_that_cannot_be_written_fails_the_run_after_the_file
   EXPECT_EQ(input.rest(), "");
 }
 
-// The run on open streams: a close, a write or the memory failing. Every file that failed is
-// named, the menu file first, then the renumbered file; an output not named is complete.
+// The run on open streams: a close, a write or the memory failing, or a menu file that changed
+// while it was read. Every file that failed is named, the menu file first, then the renumbered
+// file; an output not named is complete and true to the menu file.
 struct stream_failure_case {
   const char* name;
   bool menu_close_fails;
@@ -131,6 +133,7 @@ struct stream_failure_case {
   std::size_t renumbered_capacity;  // the bytes its sink takes
   std::size_t changes_capacity;
   std::string messages;
+  bool menu_changes = false;  // the menu file changes while it is read
 };
 
 void PrintTo(const stream_failure_case& c, std::ostream* os) { *os << c.name; }
@@ -157,6 +160,12 @@ const stream_failure_case stream_failure_cases[] = {
      cannot_write_renumbered + cannot_write_changes},
     {"menu_close_and_change_list_flush_fail", true, false, false, false, unlimited, 5,
      cannot_read_menu + cannot_write_changes},
+    {"menu_file_changes_while_it_is_read", false, false, false, false, unlimited, unlimited,
+     menu_changed + renumbered_untrusted + changes_untrusted, true},
+    {"menu_file_changes_and_the_renumbered_flush_fails", false, false, false, false, 5, unlimited,
+     menu_changed + cannot_write_renumbered + changes_untrusted, true},
+    {"menu_file_changes_and_memory_runs_out", false, false, false, true, unlimited, unlimited,
+     out_of_memory + menu_changed + renumbered_incomplete + changes_incomplete, true},
 };
 
 class stream_failure_test : public ::testing::TestWithParam<stream_failure_case> {};
@@ -168,6 +177,7 @@ TEST_P(stream_failure_test, is_reported_instead_of_the_summary_with_every_file_c
                                      c.runs_out_of_memory ? 8 : testing::memory_source::never);
   menu_source.runs_out_of_memory = c.runs_out_of_memory;
   menu_source.close_fails = c.menu_close_fails;
+  menu_source.changed = c.menu_changes;
   testing::memory_sink renumbered(c.renumbered_capacity);
   renumbered.close_fails = c.renumbered_close_fails;
   testing::memory_sink changes(c.changes_capacity);
@@ -528,6 +538,51 @@ TEST(renumber_run, a_link_to_the_menu_file_swapped_in_during_runs_never_empties_
   stop = true;
   swapper.join();
   EXPECT_EQ(runs_that_emptied_the_menu, 0);
+}
+#endif
+
+#ifndef _WIN32
+// Another program keeps swapping the menu file's name between the menu and a link to the
+// console's file while the tool runs again and again. The console is judged against the file
+// that was opened, so it is refused before anything reaches it, or the run reads the menu: the
+// console's file never gets the banner of a run that then refuses it.
+TEST(renumber_run, a_menu_name_swapped_for_the_console_file_never_gets_the_banner) {
+  temp_folder folder;
+  write_file(folder / "real_menu.ini", some_menu);
+  write_file(folder / "console.txt", "");
+  const file_identity console_file = identity_of_file(folder / "console.txt");
+  fs::create_symlink("real_menu.ini", folder / menu_name);
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    const fs::path next = folder / "next_link";
+    std::error_code ignored;
+    for (bool to_console = false; !stop; to_console = !to_console) {
+      fs::remove(next, ignored);
+      fs::create_symlink(to_console ? "console.txt" : "real_menu.ini", next, ignored);
+      fs::rename(next, folder / menu_name, ignored);
+    }
+  });
+  int refusals = 0;
+  int runs_that_read_the_menu = 0;
+  // Until both ends have been met often, however the swapper's thread is scheduled.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (int runs = 0; (runs < 400 || refusals < 50 || runs_that_read_the_menu < 50) &&
+                     std::chrono::steady_clock::now() < give_up;
+       ++runs) {
+    const console_run out = run_with_consoles(folder.path(), console_file, no_file);
+    if (out.status == 1 && out.console.empty()) {
+      ++refusals;
+      EXPECT_EQ(out.errors, standard_output_is_menu);
+    } else {
+      ++runs_that_read_the_menu;
+      EXPECT_EQ(out.status, 0) << out.console;
+      EXPECT_EQ(out.console, banner + summary(0) + prompt);
+    }
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_GT(refusals, 0);
+  EXPECT_GT(runs_that_read_the_menu, 0);
 }
 #endif
 

@@ -17,7 +17,8 @@ namespace renumber::testing {
 
 // Yields `bytes`, at most `chunk` bytes a read; fails at offset `fail_at` if that is set, or
 // throws std::bad_alloc there if `runs_out_of_memory` is set, as a pass does when memory runs
-// out. Its close fails if `close_fails` is set.
+// out. Its close fails if `close_fails` is set; it says it changed since it was opened if
+// `changed` is set, as a menu file rewritten while it is read.
 class memory_source final : public byte_source {
  public:
   static constexpr std::size_t never = static_cast<std::size_t>(-1);
@@ -37,6 +38,8 @@ class memory_source final : public byte_source {
     return {count, false};
   }
 
+  bool changed_since_open() override { return changed; }
+
   bool close() override {
     closed = true;
     return !close_fails;
@@ -47,6 +50,7 @@ class memory_source final : public byte_source {
 
   bool runs_out_of_memory = false;
   bool close_fails = false;
+  bool changed = false;
   bool closed = false;
 
  private:

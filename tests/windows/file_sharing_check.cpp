@@ -243,12 +243,15 @@ void expect_renumbered_refused(const fs::path& folder, const std::string& name,
   expect(!fs::exists(folder / changes_name), name + ": a change list was created");
 }
 
-// The files after a run that could not open the change list: the renumbered file emptied, the
-// change list as it was.
+// The renumbered file of an earlier run, which a run that cannot open its change list keeps.
+const std::string earlier_renumbered = "the renumbered file of an earlier run";
+
+// The files after a run that could not open the change list: the renumbered file of the earlier
+// run as it was, not emptied, and the change list as it was.
 void expect_changes_refused(const fs::path& folder, const std::string& name,
                             const std::string& changes_before) {
   expect_file(folder / menu_name, menu, name + ", menu file");
-  expect_file(folder / renumbered_name, "", name + ", renumbered file");
+  expect_file(folder / renumbered_name, earlier_renumbered, name + ", renumbered file");
   expect_file(folder / changes_name, changes_before, name + ", change list");
 }
 
@@ -323,7 +326,7 @@ int main(int argc, char** argv) {
        1, banner + cannot_open_changes + prompt,
        [](const fs::path& f, const std::string& name) {
          expect_file(f / menu_name, menu, name + ", menu file");
-         expect_file(f / renumbered_name, "", name + ", renumbered file");
+         expect_file(f / renumbered_name, "an earlier renumbered file", name + ", renumbered file");
        }},
       // The console text lands in the console's file, but nothing else does.
       {"console is the renumbered file",
@@ -402,6 +405,7 @@ int main(int argc, char** argv) {
       {"change list read-only",
        L"read_only_changes",
        [](const fs::path& f) {
+         write_file(f / renumbered_name, earlier_renumbered);
          return write_with_attribute(f / changes_name, earlier, FILE_ATTRIBUTE_READONLY);
        },
        1,
@@ -423,6 +427,7 @@ int main(int argc, char** argv) {
        }},
       {"change list held with read sharing alone", L"read_shared_changes",
        [](const fs::path& f) {
+         write_file(f / renumbered_name, earlier_renumbered);
          write_file(f / changes_name, earlier);
          return hold(f / changes_name, FILE_SHARE_READ, "change list held with read sharing alone");
        },
