@@ -8,10 +8,11 @@
 #include <new>
 
 #include "console_texts.h"
-#include "file_stream.h"
+#include "files.h"
 #include "header_renumberer.h"
 #include "renumber_pass.h"
 #include "stored_text.h"
+#include "system_random.h"
 
 namespace renumber {
 namespace {
@@ -25,13 +26,13 @@ struct pass_outcome {
 // The pass with its buffers, which live only for it, and each output's last flush; memory that
 // runs out (a long line, many families) ends it early.
 pass_outcome run_pass(text_reader& menu_text, byte_sink& renumbered, byte_sink& changes,
-                      text_output& console) {
+                      console_output& console) {
   pass_outcome outcome;
   try {
     text_writer renumbered_text(renumbered);
     text_writer changes_text(changes);
     write_change_list_heading(changes_text);
-    header_renumberer renumberer(console);
+    header_renumberer renumberer(console, fill_from_system_random);
     outcome.result = renumber_pass(menu_text, renumberer, renumbered_text, changes_text);
     outcome.unnumbered_count = renumberer.unnumbered_count();
     outcome.result.renumbered_write_failed = !renumbered_text.flush();
@@ -74,8 +75,8 @@ int refuse_console(const char* refusal, const console_files& files, const file_i
 
 }  // namespace
 
-int renumber_streams(text_reader& menu, byte_sink& renumbered, byte_sink& changes,
-                     console_input& input, console_output& console) {
+int renumber_open_files(text_reader& menu, byte_sink& renumbered, byte_sink& changes,
+                        console_input& input, console_output& console) {
   pass_outcome outcome = run_pass(menu, renumbered, changes, console);
   // All three are closed whatever happened. Every file that failed and every output left
   // incomplete is named, in the files' order, so that an output not named is complete.
@@ -181,7 +182,7 @@ int renumber_run(const std::filesystem::path& folder, console_input& input, cons
                   : !changes.empty()  ? console_texts::cannot_open_changes
                                       : nullptr;
         if (failure == nullptr)
-          return renumber_streams(menu_text, renumbered, changes, input, console);
+          return renumber_open_files(menu_text, renumbered, changes, input, console);
       }
     }
   } catch (const std::bad_alloc&) {

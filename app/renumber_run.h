@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "console_stream.h"
-#include "file_stream.h"
+#include "console.h"
+#include "files.h"
 #include "stored_text.h"
 
 namespace renumber {
@@ -23,7 +23,7 @@ int renumber_run(const std::filesystem::path& folder, console_input& input, cons
                  const console_files& files = {});
 
 // The run from its three open files on: pass, closes, report, prompt; returns as renumber_run.
-int renumber_streams(text_reader& menu, byte_sink& renumbered, byte_sink& changes,
-                     console_input& input, console_output& console);
+int renumber_open_files(text_reader& menu, byte_sink& renumbered, byte_sink& changes,
+                        console_input& input, console_output& console);
 
 }  // namespace renumber

@@ -21,6 +21,7 @@
 #include "memory_stream.h"
 #include "renumber_pass.h"
 #include "stored_text.h"
+#include "system_random.h"
 #include "tool_texts.h"
 
 namespace {
@@ -50,7 +51,7 @@ pass_output run_pass(std::string_view menu, std::size_t block, std::size_t chunk
   memory_sink renumbered_sink, changes_sink;
   renumber::text_writer renumbered(renumbered_sink, block), changes(changes_sink, block);
   renumber::testing::memory_console console;
-  renumber::header_renumberer renumberer(console);
+  renumber::header_renumberer renumberer(console, renumber::fill_from_system_random);
   check(renumber::renumber_pass(reader, renumberer, renumbered, changes).complete(),
         "the pass completes");
   check(renumbered.flush() && changes.flush(), "the writers flush");

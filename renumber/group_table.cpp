@@ -107,7 +107,8 @@ constexpr std::size_t max_load_denominator = 8;
 
 }  // namespace
 
-group_table::group_table() : key_(detail::draw_key()), slots_(initial_slots) {}
+group_table::group_table(random_source random)
+    : key_(detail::draw_key(random)), slots_(initial_slots) {}
 
 std::uint64_t group_table::hash_of(std::string_view name) const {
   return detail::siphash_1_3(key_, name) | used_bit;

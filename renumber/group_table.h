@@ -2,13 +2,12 @@
 // hash whose key is drawn at random for each table.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
-
-#include "system_random.h"
 
 namespace renumber {
 
@@ -48,6 +47,10 @@ struct group_entry {
   std::uint64_t last_number = 0;
 };
 
+// Fills the `size` bytes at `bytes` with random bytes; returns false if it cannot. The system's
+// own source is the platform's, handed down by the run.
+using random_source = bool (*)(void* bytes, std::size_t size);
+
 namespace detail {
 
 // A 128-bit SipHash key.
@@ -65,20 +68,17 @@ std::uint64_t siphash_1_3(sip_key key, std::string_view data);
 // Returns SipHash-2-4 of `data` under `key` (the same code with the published round counts).
 std::uint64_t siphash_2_4(sip_key key, std::string_view data);
 
-// Fills the `size` bytes at `bytes` with random bytes; returns false if it cannot.
-using random_source = bool (*)(void* bytes, std::size_t size);
-
 // Returns a key from `source` mixed with the clock, addresses and a count, so that no two keys in
 // a process are alike, even where the source fails or repeats itself.
-sip_key draw_key(random_source source = fill_from_system_random);
+sip_key draw_key(random_source source);
 
 }  // namespace detail
 
 // Families keyed by their whole group prefix.
 class group_table {
  public:
-  // Creates an empty table with a key of its own.
-  group_table();
+  // Creates an empty table with a key of its own, drawn from `random`.
+  explicit group_table(random_source random);
   group_table(const group_table&) = delete;
   group_table& operator=(const group_table&) = delete;
 

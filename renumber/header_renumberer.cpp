@@ -12,7 +12,8 @@ constexpr char number_end = ']';
 
 }  // namespace
 
-header_renumberer::header_renumberer(text_output& console) : console_(console) {}
+header_renumberer::header_renumberer(console_output& console, random_source random)
+    : console_(console), families_(random) {}
 
 void header_renumberer::warn(std::string_view warning, line_piece line) {
   console_.write(warning);

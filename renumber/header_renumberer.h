@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "console_output.h"
 #include "group_table.h"
-#include "text_output.h"
 
 namespace renumber {
 
@@ -38,8 +38,9 @@ struct piece_text {
 
 class header_renumberer {
  public:
-  // Creates a renumberer that has met no header yet and warns on `console`.
-  explicit header_renumberer(text_output& console);
+  // Creates a renumberer that has met no header yet and warns on `console`; its family table's
+  // key is drawn from `random`.
+  header_renumberer(console_output& console, random_source random);
 
   // Returns what to write in place of `line` (changed only where it differs), warning on it.
   piece_text renumber_piece(line_piece line);
@@ -57,7 +58,7 @@ class header_renumberer {
   void warn(std::string_view warning, line_piece line);
   void prefetch_family(std::string_view text);
 
-  text_output& console_;
+  console_output& console_;
   group_table families_;
   group_entry* family_ = nullptr;  // the last header's family, valid until the next find_or_add
   // The tail of the most recent header that had its "]"; a header without one borrows it.

@@ -1,6 +1,7 @@
 // The family table: whole prefixes as keys, entries that survive growth, the keyed hash against
 // reference values, fresh keys, and short probes for names written to collide.
 #include "group_table.h"
+#include "system_random.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +105,7 @@ TEST(siphash, gives_the_reference_values_with_one_and_three_rounds) {
 }
 
 TEST(group_table, finds_a_family_by_its_whole_prefix) {
-  group_table table;
+  group_table table(fill_from_system_random);
   group_entry& panel = table.find_or_add("[Panel");
   EXPECT_EQ(panel.name, "[Panel");
   EXPECT_EQ(panel.last_number, 0u);
@@ -143,7 +144,7 @@ TEST(group_table, keeps_apart_names_that_differ_anywhere) {
       long_name + "y",
       std::string(99999, 'x') + "y",
   };
-  group_table table;
+  group_table table(fill_from_system_random);
   for (std::size_t i = 0; i < names.size(); ++i) table.find_or_add(names[i]).last_number = i + 1;
   ASSERT_EQ(group_table_inspector::size(table), names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -156,7 +157,7 @@ TEST(group_table, keeps_apart_names_that_differ_anywhere) {
 
 TEST(group_table, keeps_its_own_copy_of_a_name) {
   for (const std::size_t size : {6, 40}) {
-    group_table table;
+    group_table table(fill_from_system_random);
     std::string name(size, 'p');
     table.find_or_add(name).last_number = 7;
     const std::string original = name;
@@ -168,7 +169,7 @@ TEST(group_table, keeps_its_own_copy_of_a_name) {
 }
 
 TEST(group_table, keeps_every_number_while_it_grows) {
-  group_table table;
+  group_table table(fill_from_system_random);
   constexpr std::uint64_t families = 200000;
   // Names of 3 to 20 bytes: some kept in their slot, some apart.
   const auto name_of = [](std::uint64_t i) {
@@ -189,8 +190,8 @@ TEST(group_table, keeps_every_number_while_it_grows) {
 }
 
 TEST(group_table, draws_a_key_of_its_own) {
-  group_table first;
-  group_table second;
+  group_table first(fill_from_system_random);
+  group_table second(fill_from_system_random);
   EXPECT_NE(group_table_inspector::key(first), group_table_inspector::key(second));
   EXPECT_NE(group_table_inspector::key(first).k0, group_table_inspector::key(first).k1);
 }
@@ -198,8 +199,8 @@ TEST(group_table, draws_a_key_of_its_own) {
 TEST(group_table, gets_random_bytes_from_the_system) {
   std::uint64_t first[4] = {};
   std::uint64_t second[4] = {};
-  ASSERT_TRUE(detail::fill_from_system_random(first, sizeof first));
-  ASSERT_TRUE(detail::fill_from_system_random(second, sizeof second));
+  ASSERT_TRUE(fill_from_system_random(first, sizeof first));
+  ASSERT_TRUE(fill_from_system_random(second, sizeof second));
   EXPECT_NE(std::memcmp(first, second, sizeof first), 0);
   for (const std::uint64_t* words : {first, second}) {
     EXPECT_NE(words[0], words[1]);
@@ -224,7 +225,7 @@ bool repeating_source(void* bytes, std::size_t size) {
 }
 
 TEST(group_table, draws_its_key_from_the_source_it_is_given) {
-  for (const detail::random_source source : {failing_source, repeating_source}) {
+  for (const random_source source : {failing_source, repeating_source}) {
     source_calls = 0;
     detail::draw_key(source);
     EXPECT_EQ(source_calls, 1);
@@ -233,7 +234,7 @@ TEST(group_table, draws_its_key_from_the_source_it_is_given) {
 }
 
 TEST(group_table, draws_fresh_keys_when_the_source_fails_or_repeats_itself) {
-  for (const detail::random_source source : {failing_source, repeating_source}) {
+  for (const random_source source : {failing_source, repeating_source}) {
     const sip_key first = detail::draw_key(source);
     const sip_key second = detail::draw_key(source);
     EXPECT_NE(first, second);
@@ -283,7 +284,7 @@ TEST(group_table, keeps_probes_short_for_names_written_to_collide) {
   const std::vector<std::string> names = names_colliding_without_a_key(100000);
   ASSERT_EQ(unkeyed_word_hash(names[0]), unkeyed_word_hash(names[1]));
   ASSERT_EQ(unkeyed_word_hash(names[0]), unkeyed_word_hash(names.back()));
-  group_table table;
+  group_table table(fill_from_system_random);
   for (const std::string& name : names) table.find_or_add(name);
   ASSERT_EQ(group_table_inspector::size(table), names.size());
   // Linear probing under a random hash, here about 3/4 full: the longest probe of 100,000 names
@@ -313,7 +314,7 @@ constexpr std::size_t clustered_names = 300;
 TEST(group_table, keeps_probes_short_for_names_that_collide_under_the_zero_key) {
   // The names a table that hashed with a zero key, whatever key it reported, would pile up.
   const std::vector<std::string> names = names_sharing_a_home_slot(sip_key{0, 0}, clustered_names);
-  group_table table;
+  group_table table(fill_from_system_random);
   ASSERT_NE(group_table_inspector::key(table), (sip_key{0, 0}));
   for (const std::string& name : names) table.find_or_add(name);
   ASSERT_EQ(group_table_inspector::size(table), names.size());
@@ -322,7 +323,7 @@ TEST(group_table, keeps_probes_short_for_names_that_collide_under_the_zero_key) 
 
 TEST(group_table, hashes_with_the_key_it_reports) {
   // Names that collide under the table's own key do pile up: that key is the one it uses.
-  group_table table;
+  group_table table(fill_from_system_random);
   const std::vector<std::string> names =
       names_sharing_a_home_slot(group_table_inspector::key(table), clustered_names);
   for (const std::string& name : names) table.find_or_add(name);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "memory_stream.h"
+#include "system_random.h"
 #include "tool_texts.h"
 
 namespace renumber {
@@ -116,7 +117,7 @@ class renumber_piece_test : public ::testing::TestWithParam<renumber_case> {};
 TEST_P(renumber_piece_test, gives_expected_lines_and_warnings) {
   const renumber_case& c = GetParam();
   testing::memory_console console;
-  header_renumberer renumberer(console);
+  header_renumberer renumberer(console, fill_from_system_random);
   std::vector<std::string> got;
   for (const std::string& line : c.lines) got.push_back(renumber_line(renumberer, line));
   EXPECT_EQ(got, c.expected);
@@ -129,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(cases, renumber_piece_test, ::testing::ValuesIn(renumbe
 
 TEST(header_renumberer, many_families_each_keep_their_own_count) {
   testing::memory_console console;
-  header_renumberer renumberer(console);
+  header_renumberer renumberer(console, fill_from_system_random);
   constexpr int families = 100000;
   for (int round = 1; round <= 3; ++round) {
     for (int family = 0; family < families; ++family) {
@@ -145,7 +146,7 @@ TEST(header_renumberer, counts_stay_right_through_carries_and_changes_of_family)
   // Runs of one family of every length up to 120, across the carries from 9 to 10 and on, with
   // another family between the runs.
   testing::memory_console console;
-  header_renumberer renumberer(console);
+  header_renumberer renumberer(console, fill_from_system_random);
   std::uint64_t panels = 0;
   std::uint64_t buttons = 0;
   for (int run = 1; run <= 120; ++run) {
@@ -175,8 +176,8 @@ TEST(header_renumberer, expecting_a_line_changes_nothing) {
   }
   testing::memory_console plain_console;
   testing::memory_console expecting_console;
-  header_renumberer plain(plain_console);
-  header_renumberer expecting(expecting_console);
+  header_renumberer plain(plain_console, fill_from_system_random);
+  header_renumberer expecting(expecting_console, fill_from_system_random);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string from_plain = renumber_line(plain, lines[i]);
     if (i + 1 < lines.size()) expecting.expect(as_piece(lines[i + 1]));
@@ -189,7 +190,7 @@ TEST(header_renumberer, expecting_a_line_changes_nothing) {
 
 TEST(header_renumberer, long_prefixes_are_told_apart_by_their_whole_text) {
   testing::memory_console console;
-  header_renumberer renumberer(console);
+  header_renumberer renumberer(console, fill_from_system_random);
   const std::string common(40, 'p');
   EXPECT_EQ(renumber_line(renumberer, "[" + common + "aI]\n"), "[" + common + "aI1]\n");
   EXPECT_EQ(renumber_line(renumberer, "[" + common + "bI]\n"), "[" + common + "bI1]\n");

@@ -239,7 +239,7 @@ TEST(memory_exhaustion, any_allocation_of_the_run_on_open_streams_that_fails_is_
                                   testing::memory_sink& renumbered, testing::memory_sink& changes) {
     return run_under(next_plan, [&](console_input& input, console_output& console) {
       text_reader menu_text(source);
-      return renumber_streams(menu_text, renumbered, changes, input, console);
+      return renumber_open_files(menu_text, renumbered, changes, input, console);
     });
   };
   std::size_t allocations = 0;

@@ -9,6 +9,7 @@
 
 #include "byte_compare.h"
 #include "memory_stream.h"
+#include "system_random.h"
 #include "tool_texts.h"
 
 namespace renumber {
@@ -84,7 +85,7 @@ TEST_P(pass_test, writes_expected_files_for_every_block_size) {
     memory_sink renumbered_sink, changes_sink;
     text_writer renumbered(renumbered_sink, block), changes(changes_sink, block);
     testing::memory_console console;
-    header_renumberer renumberer(console);
+    header_renumberer renumberer(console, fill_from_system_random);
     EXPECT_TRUE(renumber_pass(menu, renumberer, renumbered, changes).complete());
     ASSERT_TRUE(renumbered.flush());
     ASSERT_TRUE(changes.flush());
@@ -125,7 +126,7 @@ TEST(renumber_pass, looking_ahead_in_a_large_table_leaves_every_count_as_it_is) 
   memory_sink renumbered_sink, changes_sink;
   text_writer renumbered_text(renumbered_sink), changes(changes_sink);
   testing::memory_console console;
-  header_renumberer renumberer(console);
+  header_renumberer renumberer(console, fill_from_system_random);
   EXPECT_TRUE(renumber_pass(menu_text, renumberer, renumbered_text, changes).complete());
   ASSERT_TRUE(renumbered_text.flush());
   EXPECT_TRUE(same_bytes(renumbered_sink.bytes, stored(renumbered)));
@@ -176,7 +177,7 @@ TEST_P(pass_failure_test, names_what_failed_and_writes_the_rest_to_the_end) {
   memory_sink renumbered_sink(c.renumbered_capacity), changes_sink(c.changes_capacity);
   text_writer renumbered(renumbered_sink, 8), changes(changes_sink, 8);
   testing::memory_console console;
-  header_renumberer renumberer(console);
+  header_renumberer renumberer(console, fill_from_system_random);
   const pass_result result = renumber_pass(menu_text, renumberer, renumbered, changes);
   EXPECT_EQ(result.read_failed, c.read_failed);
   EXPECT_EQ(result.renumbered_write_failed, c.renumbered_write_failed);

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "byte_stream.h"
-#include "console_stream.h"
+#include "console.h"
+#include "source_and_sink.h"
 
 namespace renumber::testing {
 

@@ -2,13 +2,17 @@
 // and wait. An output is emptied only once it is known to be none of the files it must not be,
 // so that no name swapped in meanwhile makes it empty another file.
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <new>
 
+#include "console.h"
 #include "console_characters_windows.h"
-#include "console_stream.h"
-#include "file_stream.h"
+#include "files.h"
+#include "system_random.h"
 #include "windows_api.h"
+// windows.h first: bcrypt.h uses its types.
+#include <bcrypt.h>
 
 namespace renumber {
 namespace {
@@ -279,6 +283,14 @@ std::string_view platform_console_line_end() { return "\r\n"; }
 void standard_input::wait_for_line() {
   for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) {
   }
+}
+
+// The system's random source asked directly: one call of BCryptGenRandom, in bcrypt.dll, which
+// every Windows since Vista has.
+bool fill_from_system_random(void* bytes, std::size_t size) {
+  if (size > ULONG_MAX) return false;
+  return BCRYPT_SUCCESS(BCryptGenRandom(nullptr, static_cast<PUCHAR>(bytes),
+                                        static_cast<ULONG>(size), BCRYPT_USE_SYSTEM_PREFERRED_RNG));
 }
 
 }  // namespace renumber

@@ -1,6 +1,6 @@
 // The three files of a run, opened in binary mode and shared with other programs, read and
-// written with the system's own calls (files_posix.cpp, files_windows.cpp); which file a handle or
-// a name leads to; and the process's standard descriptors and write signals.
+// written with the system's own calls (posix.cpp, windows.cpp); which file a handle or a name
+// leads to; and the process's standard descriptors and write signals.
 #pragma once
 
 #include <algorithm>
@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <initializer_list>
 
-#include "byte_stream.h"
+#include "source_and_sink.h"
 
 namespace renumber {
 
@@ -74,16 +74,29 @@ inline constexpr file_identity no_file{0, 0, true, false, true};
 inline constexpr file_identity unknown_file{0, 0, false, true, false};
 
 // True if `a` and `b` are known to be the same file.
-bool is_same_file(const file_identity& a, const file_identity& b);
+inline bool is_same_file(const file_identity& a, const file_identity& b) {
+  return a.is_known && b.is_known && !a.is_shared_device && !b.is_shared_device &&
+         a.device == b.device && a.file == b.file;
+}
 
 // True unless `a` and `b` are known to be different files (a shared device is no other file). A
 // file of the same number, size and last write on another device may be it too: an overlay
 // mount shows the file of its upper folder under another device.
-bool may_be_same_file(const file_identity& a, const file_identity& b);
+inline bool may_be_same_file(const file_identity& a, const file_identity& b) {
+  if (a.is_shared_device || b.is_shared_device) return false;
+  if (!a.is_known || !b.is_known) return true;
+  if (a.device == b.device) return a.file == b.file;
+  return a.is_regular_file && b.is_regular_file && a.file == b.file && a.size == b.size &&
+         a.modified == b.modified;
+}
 
 // True unless `identity` is known to be none of the files in `others`.
-bool may_be_any_of(const file_identity& identity,
-                   std::initializer_list<const file_identity*> others);
+inline bool may_be_any_of(const file_identity& identity,
+                          std::initializer_list<const file_identity*> others) {
+  return std::any_of(others.begin(), others.end(), [&](const file_identity* other) {
+    return may_be_same_file(identity, *other);
+  });
+}
 
 // Which file the open `handle` leads to; no_file for a handle that is none.
 file_identity identify_handle(file_handle handle);
@@ -105,16 +118,18 @@ enum class open_outcome { opened, failed, would_wait };
 class input_file final : public byte_source {
  public:
   input_file() = default;
-  ~input_file() override;
+  ~input_file() override { close(); }
   input_file(const input_file&) = delete;
   input_file& operator=(const input_file&) = delete;
 
   // Opens `path` for reading, waiting as long as the system makes an open wait (for another
   // program's lease); returns false if it cannot be opened or is a folder.
-  bool open(const std::filesystem::path& path);
+  bool open(const std::filesystem::path& path) {
+    return open_file(path, true) == open_outcome::opened;
+  }
 
   // Opens `path` for reading as open() does, unless that would wait: then it returns would_wait.
-  open_outcome open_at_once(const std::filesystem::path& path);
+  open_outcome open_at_once(const std::filesystem::path& path) { return open_file(path, false); }
 
   read_result read(char* buffer, std::size_t size) override;
   bool changed_since_open() override;
@@ -138,7 +153,7 @@ class input_file final : public byte_source {
 class output_file final : public byte_sink {
  public:
   output_file() = default;
-  ~output_file() override;
+  ~output_file() override { close(); }
   output_file(const output_file&) = delete;
   output_file& operator=(const output_file&) = delete;
 
@@ -151,7 +166,11 @@ class output_file final : public byte_sink {
 
   bool write(const char* data, std::size_t size) override;
   // Flushes a file on a disk to the disk, then closes it, if open; false if either failed.
-  bool close() override;
+  bool close() override {
+    if (!open_) return true;
+    open_ = false;
+    return close_output(handle_, is_disk_file_);
+  }
 
   const file_identity& identity() const { return identity_; }
 

@@ -1,7 +1,6 @@
 // The console buffer and its line ends; the write calls behind it, the console that is given
-// characters and the wait on standard input are the platform's (files_posix.cpp,
-// files_windows.cpp).
-#include "console_stream.h"
+// characters and the wait on standard input are the platform's (posix.cpp, windows.cpp).
+#include "console.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,7 +8,7 @@
 
 namespace renumber {
 
-console_stream::console_stream(file_handle output, std::string_view line_end)
+system_console::system_console(file_handle output, std::string_view line_end)
     : output_(output),
       line_end_(line_end),
       characters_(open_character_console(output, line_end)),
@@ -17,7 +16,7 @@ console_stream::console_stream(file_handle output, std::string_view line_end)
       buffer_(large_buffer_ != nullptr ? large_buffer_.get() : small_buffer_),
       capacity_(large_buffer_ != nullptr ? buffer_size : sizeof small_buffer_) {}
 
-void console_stream::write(std::string_view text_view) {
+void system_console::write(std::string_view text_view) {
   if (characters_ != nullptr) {
     // Whole, so that the piece is read in one code page.
     if (!failed_) failed_ = !characters_->write(text_view);
@@ -48,7 +47,7 @@ void console_stream::write(std::string_view text_view) {
   }
 }
 
-bool console_stream::flush() {
+bool system_console::flush() {
   if (characters_ != nullptr) {
     if (!failed_) failed_ = !characters_->flush();
     return !failed_;

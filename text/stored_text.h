@@ -14,8 +14,8 @@
 #include <memory>
 #include <string_view>
 
-#include "byte_stream.h"
 #include "header_renumberer.h"
+#include "source_and_sink.h"
 
 namespace renumber {
 namespace stored_text {

@@ -1,6 +1,6 @@
 // The file layer's rules that hold on every platform: the write loop's count of what a system
 // write took, which files may be one file, and the identities of the kinds of file.
-#include "file_stream.h"
+#include "files.h"
 
 #include <gtest/gtest.h>
 

@@ -7,20 +7,10 @@
 #include <memory>
 #include <string_view>
 
-#include "file_stream.h"
-#include "text_output.h"
+#include "console_output.h"
+#include "files.h"
 
 namespace renumber {
-
-// Where the run's console text goes.
-class console_output : public text_output {
- public:
-  // Hands everything written so far on to be shown; false if this or any earlier write failed.
-  virtual bool flush() = 0;
-
- protected:
-  ~console_output() = default;
-};
 
 // Where the run waits for its last line of input.
 class console_input {
@@ -54,17 +44,17 @@ std::unique_ptr<character_console> open_character_console(file_handle output,
 
 // Console text for a file handle, in one buffer, each LF written as `line_end`; after a failed
 // write all text is dropped and every flush fails.
-class console_stream final : public console_output {
+class system_console final : public console_output {
  public:
   static constexpr std::size_t buffer_size = std::size_t{1} << 16;
 
   // Writes to `output`, which it does not own: characters to a character console, else bytes.
-  explicit console_stream(file_handle output,
+  explicit system_console(file_handle output,
                           std::string_view line_end = platform_console_line_end());
-  console_stream(const console_stream&) = delete;
-  console_stream& operator=(const console_stream&) = delete;
+  system_console(const system_console&) = delete;
+  system_console& operator=(const system_console&) = delete;
   // Flushes what is left.
-  ~console_stream() { flush(); }
+  ~system_console() { flush(); }
 
   void write(std::string_view text) override;
   bool flush() override;

@@ -1,5 +1,5 @@
 // What a Windows console is given: the text of the console as characters, converted from the
-// code page each piece of text is read in. Windows only; files_windows.cpp holds the code.
+// code page each piece of text is read in. Windows only; windows.cpp holds the code.
 #pragma once
 
 #include <cstddef>

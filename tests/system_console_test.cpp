@@ -1,6 +1,6 @@
 // The console stream: text held in one buffer until it is full or flushed, line ends as the
 // platform's console has them, and a write that fails dropping all later text without a word.
-#include "console_stream.h"
+#include "console.h"
 
 #include <gtest/gtest.h>
 
@@ -44,11 +44,11 @@ file_handle create(const std::filesystem::path& path) {
 void close_handle(file_handle handle) { close(handle); }
 #endif
 
-TEST(console_stream, holds_text_until_flushed_then_writes_it_in_order) {
+TEST(system_console, holds_text_until_flushed_then_writes_it_in_order) {
   temp_folder folder;
   const file_handle file = create(folder / "console.txt");
   {
-    console_stream console(file);
+    system_console console(file);
     console.write("first\n");
     console.write("42 second line\n");
     console.write("prompt");
@@ -60,20 +60,20 @@ TEST(console_stream, holds_text_until_flushed_then_writes_it_in_order) {
   close_handle(file);
 }
 
-TEST(console_stream, writes_when_its_buffer_is_full_and_the_rest_at_the_end) {
+TEST(system_console, writes_when_its_buffer_is_full_and_the_rest_at_the_end) {
   temp_folder folder;
   const file_handle file = create(folder / "console.txt");
   std::string expected;
   {
-    console_stream console(file);
+    system_console console(file);
     // Lines of every length around the buffer's end, so that a line end falls on it.
-    for (std::size_t i = 0; expected.size() < 3 * console_stream::buffer_size; ++i) {
+    for (std::size_t i = 0; expected.size() < 3 * system_console::buffer_size; ++i) {
       const std::string line(i % 97, static_cast<char>('a' + i % 26));
       console.write(line);
       console.write("\n");
       expected += line + line_end;
     }
-    EXPECT_GE(read_file(folder / "console.txt").size(), console_stream::buffer_size);
+    EXPECT_GE(read_file(folder / "console.txt").size(), system_console::buffer_size);
   }
   close_handle(file);
   const std::string written = read_file(folder / "console.txt");
@@ -82,14 +82,14 @@ TEST(console_stream, writes_when_its_buffer_is_full_and_the_rest_at_the_end) {
 
 // A console whose line end is CR LF, as on Windows, on every platform: an LF that falls on the
 // buffer's last bytes must not make its line end run past the buffer.
-TEST(console_stream, a_two_byte_line_end_at_the_end_of_the_buffer_stays_within_it) {
-  for (std::size_t before = console_stream::buffer_size - 4;
-       before <= console_stream::buffer_size + 1; ++before) {
+TEST(system_console, a_two_byte_line_end_at_the_end_of_the_buffer_stays_within_it) {
+  for (std::size_t before = system_console::buffer_size - 4;
+       before <= system_console::buffer_size + 1; ++before) {
     SCOPED_TRACE(std::to_string(before) + " bytes before the LF");
     temp_folder folder;
     const file_handle file = create(folder / "console.txt");
     {
-      console_stream console(file, "\r\n");
+      system_console console(file, "\r\n");
       console.write(std::string(before, 'x'));
       console.write("\n");
       console.write("tail\n");
@@ -101,10 +101,10 @@ TEST(console_stream, a_two_byte_line_end_at_the_end_of_the_buffer_stays_within_i
 }
 
 #ifdef __linux__
-TEST(console_stream, a_failed_write_marks_the_stream_failed_and_drops_the_rest) {
+TEST(system_console, a_failed_write_marks_the_stream_failed_and_drops_the_rest) {
   const int full = open("/dev/full", O_WRONLY);
   ASSERT_GE(full, 0);
-  console_stream console(full);
+  system_console console(full);
   console.write("some text");
   EXPECT_FALSE(console.flush());
   console.write("more text\n");
@@ -113,11 +113,11 @@ TEST(console_stream, a_failed_write_marks_the_stream_failed_and_drops_the_rest) 
 }
 #endif
 
-TEST(console_stream, a_closed_output_fails_the_stream) {
+TEST(system_console, a_closed_output_fails_the_stream) {
   temp_folder folder;
   const file_handle file = create(folder / "console.txt");
   close_handle(file);
-  console_stream console(file);
+  system_console console(file);
   console.write("text");
   EXPECT_FALSE(console.flush());
 }
@@ -163,7 +163,7 @@ TEST_P(write_in_turns_test, counts_each_turn_in_elements_and_never_past_what_was
 
 // The text is 15 characters long.
 INSTANTIATE_TEST_SUITE_P(
-    console_stream, write_in_turns_test,
+    system_console, write_in_turns_test,
     ::testing::Values(turns_case{"all_at_once", {15}, true, {0}},
                       turns_case{"in_three_turns", {4, 10, 1}, true, {0, 4, 14}},
                       turns_case{"a_report_of_twice_the_count_is_all_of_it", {30}, true, {0}},
@@ -179,7 +179,7 @@ const std::string utf8_line = "[M\xc3\xa9n\xc3\xbcI1";
 const std::wstring shown_line = L"[M\u00e9n\u00fcI1";
 constexpr unsigned int windows_1252 = 1252;
 
-// Returns `text` as a console shows it, read as console_stream reads one piece.
+// Returns `text` as a console shows it, read as system_console reads one piece.
 std::wstring shown(const std::string& text) {
   std::wstring characters(text.size(), L'\0');
   const console_characters converted = to_console_characters(
