@@ -186,8 +186,9 @@ int renumber_run(const std::filesystem::path& folder, console_input& input, cons
       }
     }
   } catch (const std::bad_alloc&) {
-    // Memory ran out for a name, before any file was opened and before the console was judged:
-    // a console that keeps its bytes may be the menu file, and gets nothing.
+    // Memory ran out: for a name, before any file was opened and before the console was judged,
+    // where a console that keeps its bytes may be the menu file and gets nothing; or later, for
+    // the console's text, with every file closed.
     if (!banner_shown) {
       if (files.console.keeps_its_bytes) return 1;
       console.write(console_texts::banner);

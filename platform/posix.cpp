@@ -71,10 +71,22 @@ file_identity identity_of(const struct stat& status) {
   return identity;
 }
 
-// Waits until `descriptor`, made non-blocking by another owner, is ready for `events`.
-bool wait_until_ready(int descriptor, short events) {
-  pollfd ready{descriptor, events, 0};
-  return poll(&ready, 1, -1) >= 0 || errno == EINTR;
+// Returns what `transfer()`, a read or write of `descriptor`, returns, or -1 on a failure. A
+// descriptor that its other owner made non-blocking and that is not ready for `events` (a full
+// pipe, an input with nothing yet) is waited for with poll, spending no core; an interrupted
+// call is made again.
+template <typename system_call>
+ssize_t when_ready(int descriptor, short events, system_call transfer) {
+  for (;;) {
+    const ssize_t count = transfer();
+    if (count >= 0) return count;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      pollfd ready{descriptor, events, 0};
+      if (poll(&ready, 1, -1) < 0 && errno != EINTR) return -1;
+    } else if (errno != EINTR) {
+      return -1;
+    }
+  }
 }
 
 }  // namespace
@@ -107,15 +119,12 @@ open_outcome input_file::open_file(const std::filesystem::path& path, bool may_w
 }
 
 read_result input_file::read(char* buffer, std::size_t size) {
-  for (;;) {
-    const ssize_t count = ::read(handle_, buffer, std::min(size, largest_transfer));
-    if (count >= 0) {
-      bytes_read_ += static_cast<std::uint64_t>(count);
-      read_to_its_end_ = read_to_its_end_ || count == 0;
-      return {static_cast<std::size_t>(count), false};
-    }
-    if (errno != EINTR) return {0, true};
-  }
+  const ssize_t count = when_ready(
+      handle_, POLLIN, [&] { return ::read(handle_, buffer, std::min(size, largest_transfer)); });
+  if (count < 0) return {0, true};
+  bytes_read_ += static_cast<std::uint64_t>(count);
+  read_to_its_end_ = read_to_its_end_ || count == 0;
+  return {static_cast<std::size_t>(count), false};
 }
 
 bool input_file::changed_since_open() {
@@ -158,16 +167,7 @@ bool output_file::empty() { return !is_disk_file_ || ftruncate(handle_, 0) == 0;
 
 bool write_all(file_handle handle, const char* data, std::size_t size) {
   return write_in_turns(data, size, [handle](const char* bytes, std::size_t count) -> long long {
-    for (;;) {
-      const ssize_t taken = ::write(handle, bytes, count);
-      if (taken >= 0) return taken;
-      // A pipe that its other owner made non-blocking is full for now: wait until it takes more.
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        if (!wait_until_ready(handle, POLLOUT)) return -1;
-      } else if (errno != EINTR) {
-        return -1;
-      }
-    }
+    return when_ready(handle, POLLOUT, [&] { return ::write(handle, bytes, count); });
   });
 }
 
@@ -223,18 +223,9 @@ std::unique_ptr<character_console> open_character_console(file_handle, std::stri
 
 void standard_input::wait_for_line() {
   // One byte a read, so that nothing after the line is taken from whoever shares the input.
-  for (;;) {
-    char byte = 0;
-    const ssize_t count = ::read(STDIN_FILENO, &byte, 1);
-    if (count == 0 || (count == 1 && byte == '\n')) return;
-    if (count < 0) {
-      // An input that its other owner made non-blocking has no line yet: wait for one.
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        if (!wait_until_ready(STDIN_FILENO, POLLIN)) return;
-      } else if (errno != EINTR) {
-        return;
-      }
-    }
+  char byte = 0;
+  while (when_ready(STDIN_FILENO, POLLIN, [&] { return ::read(STDIN_FILENO, &byte, 1); }) == 1 &&
+         byte != '\n') {
   }
 }
 
