@@ -1,5 +1,6 @@
 # Runs the tool on every example in README (a document, or a list of them) and fails where it
-# writes anything but what README shows, so the documents cannot drift from the tool. Two kinds of example count:
+# writes anything but what README shows, so the documents cannot drift from the tool. Two kinds
+# of example count:
 #   a fenced block whose first line is "; before" and, further right, "; after": the lines
 #     left of that column are a menu file, the lines from it on the renumbered file;
 #   an inline "`A` becomes `B`" or "`A` stays `B`": the one-line menu file A gives the one-line
