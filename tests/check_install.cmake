@@ -1,6 +1,6 @@
 # Installs BUILD_DIR into WORK_DIR with `cmake --install` and checks that it installs exactly what
-# the README says: the executable as bin/renumber and the licence as share/doc/renumber/LICENSE,
-# the same bytes as LICENSE.
+# docs/building.md says: the executable as bin/renumber and the licence as
+# share/doc/renumber/LICENSE, the same bytes as LICENSE.
 file(REMOVE_RECURSE "${WORK_DIR}")
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env --unset=DESTDIR

@@ -1,5 +1,6 @@
-# Runs the tool on every example in README and fails where it writes anything but what README
-# shows, so the README cannot drift from the tool. Two kinds of example count:
+# Runs the tool on every example in README (a document, or a list of them) and fails where it
+# writes anything but what README shows, so the documents cannot drift from the tool. Two kinds
+# of example count:
 #   a fenced block whose first line is "; before" and, further right, "; after": the lines
 #     left of that column are a menu file, the lines from it on the renumbered file;
 #   an inline "`A` becomes `B`" or "`A` stays `B`": the one-line menu file A gives the one-line
@@ -96,7 +97,12 @@ function(check_example what before after)
   endif()
 endfunction()
 
-file(READ "${README}" readme)
+# README may be a list of documents (README.md and docs/*.md): their examples are all checked.
+set(readme "")
+foreach(document IN LISTS README)
+  file(READ "${document}" text)
+  string(APPEND readme "${text}\n")
+endforeach()
 string(REPLACE "\r\n" "\n" readme "${readme}")
 string(REPLACE ";" "${semicolon}" readme "${readme}")
 string(REPLACE "[" "${open_bracket}" readme "${readme}")

@@ -6,9 +6,13 @@
 # renumber_release_notes_errors(NOTES CHANGELOG VERSION ERRORS_VAR): sets ERRORS_VAR to the list of
 # what is wrong, empty if nothing. NOTES may have CR LF line ends (the zip's copy).
 #
-# Run as a script: with NOTES, CHANGELOG and VERSION it fails on any error. With WORK_DIR as well
-# it checks this check as well: copies in WORK_DIR with either date changed, or with a newer
-# version above VERSION's in either file, must each fail.
+# renumber_readme_errors(README VERSION ERRORS_VAR): sets ERRORS_VAR to what is wrong with the
+# Windows zip's name in README: it must be named, and only as renumber-VERSION-win64.zip.
+#
+# Run as a script: with NOTES, CHANGELOG and VERSION (and README, if given) it fails on any error.
+# With WORK_DIR as well it checks this check as well: copies in WORK_DIR with either date changed,
+# or with a newer version above VERSION's in either file, or README naming another version's zip,
+# must each fail.
 
 # Sets `out_var` to the first line of `file` that matches `regex`, without a CR at its end; empty
 # if none does.
@@ -56,11 +60,31 @@ function(renumber_release_notes_errors notes changelog version errors_var)
   set(${errors_var} "${errors}" PARENT_SCOPE)
 endfunction()
 
+function(renumber_readme_errors readme version errors_var)
+  set(errors "")
+  file(READ "${readme}" text)
+  string(REGEX MATCHALL "renumber-[0-9.]+-win64\\.zip" zips "${text}")
+  list(REMOVE_DUPLICATES zips)
+  if(NOT zips)
+    list(APPEND errors "${readme} does not name the Windows zip, renumber-${version}-win64.zip")
+  endif()
+  foreach(zip IN LISTS zips)
+    if(NOT zip STREQUAL "renumber-${version}-win64.zip")
+      list(APPEND errors "${readme} names ${zip}, not renumber-${version}-win64.zip")
+    endif()
+  endforeach()
+  set(${errors_var} "${errors}" PARENT_SCOPE)
+endfunction()
+
 if(NOT CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
-  return()  # included: the function is all
+  return()  # included: the functions are all
 endif()
 
 renumber_release_notes_errors("${NOTES}" "${CHANGELOG}" "${VERSION}" errors)
+if(README)
+  renumber_readme_errors("${README}" "${VERSION}" readme_errors)
+  list(APPEND errors ${readme_errors})
+endif()
 if(errors)
   list(JOIN errors "\n" errors)
   message(FATAL_ERROR "${errors}")
@@ -109,6 +133,18 @@ foreach(changed_case IN LISTS changed_cases)
     list(APPEND missed "${what}")
   endif()
 endforeach()
+if(README)
+  file(READ "${README}" readme_text)
+  string(REPLACE "renumber-${VERSION}-win64.zip" "renumber-9.9.9-win64.zip" other_readme
+    "${readme_text}")
+  file(WRITE "${WORK_DIR}/readme_other_version.md" "${other_readme}")
+  renumber_readme_errors("${WORK_DIR}/readme_other_version.md" "${VERSION}" errors)
+  if(errors)
+    message(STATUS "fails as it should, with another version's zip in the README: ${errors}")
+  else()
+    list(APPEND missed "another version's zip in the README")
+  endif()
+endif()
 if(missed)
   message(FATAL_ERROR "the check passes with ${missed}")
 endif()

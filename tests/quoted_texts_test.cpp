@@ -1,10 +1,14 @@
 // The documents quote the tool's texts as the tool defines them: every console text, warning and
-// word of the change list that README.md, packaging/README.txt or packaging/RELEASE_NOTES.txt
-// quotes is looked up in that document, taken from its one definition, so that a text changed in
-// the code and not in a document fails here, naming the document and the text.
+// word of the change list, taken from its one definition, is counted in every document (README.md,
+// docs/*.md, packaging/README.txt and the unreleased part of packaging/RELEASE_NOTES.txt), and
+// each count must be the one the table below lists. A text changed in the code and not in a
+// document, or changed in one of a document's quotes and left behind in another, fails here,
+// naming the document and the text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -28,17 +32,33 @@ struct document {
 };
 
 const document readme{"README.md", true, false};
+const document building{"docs/building.md", true, false};
+const document layout{"docs/layout.md", true, false};
+const document speed{"docs/speed.md", true, false};
+const document testing{"docs/testing.md", true, false};
+const document windows{"docs/windows.md", true, false};
 const document windows_readme{"packaging/README.txt", false, false};
 const document release_notes{"packaging/RELEASE_NOTES.txt", false, true};
 
-// A text as its definition holds it, and the documents that quote it.
+// Every document that is checked: one that is not listed may quote anything.
+const document* const documents[] = {&readme,  &building, &layout,         &speed,
+                                     &testing, &windows,  &windows_readme, &release_notes};
+
+// How many times a document quotes a text.
+struct quotes_in {
+  const document* doc;
+  std::size_t count;
+};
+
+// A text as its definition holds it, and how often each document quotes it; a document not
+// named quotes it nowhere.
 struct quoted_text {
   const char* definition;  // where the text is defined, for a failure's message
   std::string text;
   // What a backticked quote writes after the text, for a text that is followed by a value; a
   // plain document shows a value there.
   std::string placeholder;
-  std::vector<const document*> quoted_in;
+  std::vector<quotes_in> quoted_in;
 };
 
 void PrintTo(const quoted_text& q, std::ostream* os) { *os << q.definition; }
@@ -99,65 +119,152 @@ std::vector<std::string> quoted_lines(std::string_view text) {
   return lines;
 }
 
-std::string str(std::string_view text) { return std::string(text); }
+// Returns how many times `quote` stands in `text`, none overlapping.
+std::size_t count_of(const std::string& text, const std::string& quote) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(quote); at != std::string::npos;
+       at = text.find(quote, at + quote.size())) {
+    ++count;
+  }
+  return count;
+}
 
-const std::vector<const document*> both_readmes{&readme, &windows_readme};
-// Texts that are new since the last release, which its notes quote too.
-const std::vector<const document*> all_three{&readme, &windows_readme, &release_notes};
+// Returns how many times `q` lists `doc` as quoting its text.
+std::size_t listed_count(const quoted_text& q, const document* doc) {
+  for (const quotes_in& in : q.quoted_in) {
+    if (in.doc == doc) return in.count;
+  }
+  return 0;
+}
+
+std::string str(std::string_view text) { return std::string(text); }
 
 namespace texts = console_texts;
 
+// Each count is that of the whole quotes of the text: a quote of a part ("Cannot read file") is
+// not counted, nor checked.
 const quoted_text quoted_texts[] = {
-    {"console_texts::banner", texts::banner, "", both_readmes},
-    {"console_texts::standard_output_is_menu", texts::standard_output_is_menu, "", {&readme}},
+    {"console_texts::banner", texts::banner, "", {{&readme, 1}, {&windows_readme, 1}}},
+    {"console_texts::standard_output_is_menu", texts::standard_output_is_menu, "", {{&readme, 1}}},
     {"console_texts::standard_output_is_unknown_file",
      texts::standard_output_is_unknown_file,
      "",
-     {&readme, &release_notes}},
-    {"not_an_i_group_warning (header_renumberer.h)", str(not_an_i_group_warning), "", both_readmes},
-    {"lacks_closing_bracket_warning (header_renumberer.h)", str(lacks_closing_bracket_warning), "",
-     both_readmes},
-    {"console_texts::cannot_open_menu", texts::cannot_open_menu, "", both_readmes},
-    {"console_texts::menu_is_utf16", texts::menu_is_utf16, "", all_three},
-    {"console_texts::cannot_open_renumbered", texts::cannot_open_renumbered, "", both_readmes},
-    {"console_texts::cannot_open_changes", texts::cannot_open_changes, "", both_readmes},
-    {"console_texts::cannot_read_menu", texts::cannot_read_menu, "", both_readmes},
-    {"console_texts::out_of_memory", texts::out_of_memory, "", all_three},
-    {"console_texts::cannot_write_renumbered", texts::cannot_write_renumbered, "", both_readmes},
-    {"console_texts::cannot_write_changes", texts::cannot_write_changes, "", both_readmes},
-    {"console_texts::renumbered_incomplete", texts::renumbered_incomplete, "", all_three},
-    {"console_texts::changes_incomplete", texts::changes_incomplete, "", all_three},
-    {"console_texts::job_done", texts::job_done, "", both_readmes},
+     {{&readme, 1}}},
+    {"not_an_i_group_warning (header_renumberer.h)",
+     str(not_an_i_group_warning),
+     "",
+     {{&readme, 1}, {&windows_readme, 1}}},
+    {"lacks_closing_bracket_warning (header_renumberer.h)",
+     str(lacks_closing_bracket_warning),
+     "",
+     {{&readme, 1}, {&windows_readme, 1}}},
+    {"console_texts::cannot_open_menu",
+     texts::cannot_open_menu,
+     "",
+     {{&readme, 1}, {&windows_readme, 1}}},
+    {"console_texts::menu_is_utf16",
+     texts::menu_is_utf16,
+     "",
+     {{&readme, 2}, {&windows_readme, 1}}},
+    {"console_texts::cannot_open_renumbered",
+     texts::cannot_open_renumbered,
+     "",
+     {{&readme, 1}, {&windows_readme, 1}}},
+    {"console_texts::cannot_open_changes",
+     texts::cannot_open_changes,
+     "",
+     {{&readme, 1}, {&windows_readme, 1}}},
+    {"console_texts::cannot_read_menu",
+     texts::cannot_read_menu,
+     "",
+     {{&readme, 1}, {&windows_readme, 1}}},
+    {"console_texts::out_of_memory",
+     texts::out_of_memory,
+     "",
+     {{&readme, 1}, {&windows_readme, 1}}},
+    {"console_texts::cannot_write_renumbered",
+     texts::cannot_write_renumbered,
+     "",
+     {{&readme, 1}, {&windows_readme, 1}}},
+    {"console_texts::cannot_write_changes",
+     texts::cannot_write_changes,
+     "",
+     {{&readme, 1}, {&windows_readme, 1}}},
+    {"console_texts::renumbered_incomplete",
+     texts::renumbered_incomplete,
+     "",
+     {{&readme, 1}, {&windows_readme, 1}}},
+    {"console_texts::changes_incomplete",
+     texts::changes_incomplete,
+     "",
+     {{&readme, 1}, {&windows_readme, 1}}},
+    // README.md: "Console messages" and three in "Behaviour worth knowing"; the Windows README:
+    // "What the window shows", its line and the failures' "instead of".
+    {"console_texts::job_done", texts::job_done, "", {{&readme, 4}, {&windows_readme, 2}}},
     // The count follows the label: README.md writes it N, the Windows README an example number.
-    {"console_texts::unnumbered_count_label", texts::unnumbered_count_label, "N", both_readmes},
-    {"console_texts::changes_named", texts::changes_named, "", both_readmes},
-    {"console_texts::final_prompt", texts::final_prompt, "", both_readmes},
-    {"change_list_heading (renumber_pass.h)", str(change_list_heading), "", {&readme}},
-    {"original_value_label (renumber_pass.h)", str(original_value_label), "", {&readme}},
-    {"new_value_label (renumber_pass.h)", str(new_value_label), "", {&readme}},
+    {"console_texts::unnumbered_count_label",
+     texts::unnumbered_count_label,
+     "N",
+     {{&readme, 1}, {&windows_readme, 1}}},
+    {"console_texts::changes_named",
+     texts::changes_named,
+     "",
+     {{&readme, 1}, {&windows_readme, 1}}},
+    {"console_texts::final_prompt", texts::final_prompt, "", {{&readme, 1}, {&windows_readme, 1}}},
+    {"change_list_heading (renumber_pass.h)", str(change_list_heading), "", {{&readme, 1}}},
+    // README.md: "Change list" and "Using the result".
+    {"original_value_label (renumber_pass.h)", str(original_value_label), "", {{&readme, 2}}},
+    {"new_value_label (renumber_pass.h)", str(new_value_label), "", {{&readme, 1}}},
 };
 
 class quoted_text_test : public ::testing::TestWithParam<quoted_text> {};
 
-TEST_P(quoted_text_test, is_quoted_as_defined_by_every_document_that_quotes_it) {
+TEST_P(quoted_text_test, is_quoted_as_defined_as_often_as_listed_in_every_document) {
   const quoted_text& q = GetParam();
   const std::vector<std::string> lines = quoted_lines(q.text);
   ASSERT_FALSE(lines.empty()) << q.definition << " is empty";
-  for (const document* doc : q.quoted_in) {
+  for (const quotes_in& in : q.quoted_in) {
+    EXPECT_NE(std::find(std::begin(documents), std::end(documents), in.doc), std::end(documents))
+        << in.doc->name << " is not in the documents the test reads";
+  }
+  for (const document* doc : documents) {
     std::string contents = read_document(*doc);
     ASSERT_FALSE(contents.empty()) << doc->name << " cannot be read, or is empty";
     if (doc->up_to_first_release) contents = before_first_release(contents);
     contents = with_single_spaces(contents);
+    const std::size_t listed = listed_count(q, doc);
     for (std::size_t i = 0; i < lines.size(); ++i) {
       std::string quote = lines[i];
       if (doc->in_backticks) {
         if (i + 1 == lines.size()) quote += q.placeholder;
         quote = "`" + quote + "`";
       }
-      EXPECT_NE(contents.find(with_single_spaces(quote)), std::string::npos)
-          << doc->name << " does not quote " << q.definition << " as it is defined: " << quote;
+      const std::size_t found = count_of(contents, with_single_spaces(quote));
+      EXPECT_EQ(found, listed)
+          << doc->name << " holds " << found << " quotes of " << q.definition
+          << " as it is defined, " << quote << ", where this test's table lists " << listed << ": "
+          << (found < listed ? "a quote of an earlier form of the text is left behind there "
+                               "(search the document for the old text), or a quote was taken "
+                               "out (then lower the count in the table)"
+                             : "a new quote: raise the count in the table");
     }
   }
+}
+
+// Every Markdown document in docs/ is one the test reads.
+TEST(quoted_texts, every_document_in_docs_is_checked) {
+  const std::filesystem::path docs = std::filesystem::path(RENUMBER_SOURCE_DIR) / "docs";
+  std::size_t found = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(docs)) {
+    if (entry.path().extension() != ".md") continue;
+    ++found;
+    const std::string name = "docs/" + entry.path().filename().string();
+    EXPECT_NE(std::find_if(std::begin(documents), std::end(documents),
+                           [&](const document* doc) { return name == doc->name; }),
+              std::end(documents))
+        << name << " is not in the documents of tests/quoted_texts_test.cpp";
+  }
+  EXPECT_GT(found, 0U) << docs << " holds no Markdown document";
 }
 
 // Each case is named by its text's name: "job_done" for "console_texts::job_done".

@@ -3,13 +3,28 @@
 # [MénüI1 without its "]": as ANSI (code page 1252) bytes, as UTF-8, and both in one file. The
 # warning prints the line, and wine's console hands what it is given to the terminal as UTF-8, so
 # each such line must reach the terminal as "Ménü": a console given the bytes would show them in
-# its own code page (437: "MΘnⁿ" for the ANSI line). The pseudo-terminal is util-linux's
-# `script`; without it the test reports itself skipped.
+# its own code page (437: "MΘnⁿ" for the ANSI line), and the run must end with its summary. The
+# warning and the summary's first line are taken from their definitions: the warning from
+# RENUMBERER_TEXTS (renumber/header_renumberer.h), the summary from CONSOLE_TEXTS
+# (app/console_texts.h). The pseudo-terminal is util-linux's `script`; without it the test reports
+# itself skipped.
 find_program(script_program script)
 if(NOT script_program)
   message(STATUS "util-linux's script not found: the console test is skipped")
   return()
 endif()
+
+include("${CMAKE_CURRENT_LIST_DIR}/defined_text.cmake")
+renumber_defined_text("${RENUMBERER_TEXTS}" lacks_closing_bracket_warning warning)
+renumber_defined_text("${CONSOLE_TEXTS}" job_done job_done)
+string(STRIP "${job_done}" job_done)
+# Returns `text` as a regular expression that matches it alone.
+function(as_pattern text out_var)
+  string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" pattern "${text}")
+  set(${out_var} "${pattern}" PARENT_SCOPE)
+endfunction()
+as_pattern("${warning}" warning_pattern)
+as_pattern("${job_done}" job_done_pattern)
 
 string(ASCII 91 77 233 110 252 73 49 13 10 ansi_line)         # [M é n ü I1, code page 1252
 string(ASCII 91 77 195 169 110 195 188 73 49 13 10 utf8_line)  # the same in UTF-8
@@ -44,11 +59,12 @@ foreach(case IN ITEMS ansi utf8 both)
     INPUT_FILE /dev/null OUTPUT_QUIET ERROR_QUIET
     RESULT_VARIABLE status TIMEOUT 120)
   file(READ "${dir}.log" log)
-  string(REGEX MATCHALL "This line lacks a closing '\\]'! \\[${shown}I1" warnings "${log}")
+  string(REGEX MATCHALL "${warning_pattern}\\[${shown}I1" warnings "${log}")
   list(LENGTH warnings count)
   if(NOT status EQUAL 0 OR NOT count EQUAL expected_count OR log MATCHES "${shown_in_code_page_437}"
-     OR NOT log MATCHES "Job done!")
-    message(SEND_ERROR "${case}: exit status ${status}, ${count} warnings that show \"${shown}\" "
-      "(expected ${expected_count}); the terminal got:\n${log}")
+     OR NOT log MATCHES "${job_done_pattern}")
+    message(SEND_ERROR "${case}: exit status ${status}, ${count} lines \"${warning}[${shown}I1\" "
+      "(expected ${expected_count}), and the summary \"${job_done}\" expected; the terminal "
+      "got:\n${log}")
   endif()
 endforeach()
