@@ -200,7 +200,16 @@ const quoted_text quoted_texts[] = {
      {{&readme, 1}, {&windows_readme, 1}}},
     // README.md: "Console messages" and three in "Behaviour worth knowing"; the Windows README:
     // "What the window shows", its line and the failures' "instead of".
-    {"console_texts::job_done", texts::job_done, "", {{&readme, 4}, {&windows_readme, 2}}},
+    {"console_texts::menu_changed", texts::menu_changed, "", {{&readme, 2}, {&windows_readme, 1}}},
+    {"console_texts::renumbered_untrusted",
+     texts::renumbered_untrusted,
+     "",
+     {{&readme, 1}, {&windows_readme, 1}}},
+    {"console_texts::changes_untrusted",
+     texts::changes_untrusted,
+     "",
+     {{&readme, 1}, {&windows_readme, 1}}},
+    {"console_texts::job_done", texts::job_done, "", {{&readme, 5}, {&windows_readme, 2}}},
     // The count follows the label: README.md writes it N, the Windows README an example number.
     {"console_texts::unnumbered_count_label",
      texts::unnumbered_count_label,
