@@ -67,6 +67,7 @@ pass_result renumber_pass(text_reader& menu, header_renumberer& renumberer, text
     write_lines_up_to(end);
   }
   pass_result result;
+  result.unnumbered_count = renumberer.unnumbered_count();
   result.read_failed = status == read_status::failed;
   result.out_of_memory = status == read_status::out_of_memory;
   result.renumbered_write_failed = !renumbered.ok();

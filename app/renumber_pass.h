@@ -2,6 +2,7 @@
 // recorded in the change list, whose heading and record layout are defined here alone.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "header_renumberer.h"
@@ -19,8 +20,9 @@ inline constexpr std::string_view new_value_label = " New Value ";
 // Writes the heading that every change list begins with.
 void write_change_list_heading(text_writer& changes);
 
-// What failed in a pass, if anything.
+// What a pass met: the un-numbered groups, and what failed, if anything.
 struct pass_result {
+  std::uint64_t unnumbered_count = 0;
   bool read_failed = false;
   bool out_of_memory = false;
   bool renumbered_write_failed = false;

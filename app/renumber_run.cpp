@@ -17,32 +17,6 @@
 namespace renumber {
 namespace {
 
-// What the pass left behind.
-struct pass_outcome {
-  pass_result result;
-  std::uint64_t unnumbered_count = 0;
-};
-
-// The pass with its buffers, which live only for it, and each output's last flush; memory that
-// runs out (a long line, many families) ends it early.
-pass_outcome run_pass(text_reader& menu_text, byte_sink& renumbered, byte_sink& changes,
-                      console_output& console) {
-  pass_outcome outcome;
-  try {
-    text_writer renumbered_text(renumbered);
-    text_writer changes_text(changes);
-    write_change_list_heading(changes_text);
-    header_renumberer renumberer(console, fill_from_system_random);
-    outcome.result = renumber_pass(menu_text, renumberer, renumbered_text, changes_text);
-    outcome.unnumbered_count = renumberer.unnumbered_count();
-    outcome.result.renumbered_write_failed = !renumbered_text.flush();
-    outcome.result.changes_write_failed = !changes_text.flush();
-  } catch (const std::bad_alloc&) {
-    outcome.result.out_of_memory = true;
-  }
-  return outcome;
-}
-
 // Writes `text` to `console` and flushes it, so that it is shown at once.
 void show(console_output& console, std::string_view text) {
   console.write(text);
@@ -77,10 +51,22 @@ int refuse_console(const char* refusal, const console_files& files, const file_i
 
 int renumber_open_files(text_reader& menu, byte_sink& renumbered, byte_sink& changes,
                         console_input& input, console_output& console) {
-  pass_outcome outcome = run_pass(menu, renumbered, changes, console);
+  pass_result result;
+  try {
+    // The writers' buffers and the family table live only for the pass; memory that runs out
+    // (a long line, many families) ends it early.
+    text_writer renumbered_text(renumbered);
+    text_writer changes_text(changes);
+    write_change_list_heading(changes_text);
+    header_renumberer renumberer(console, fill_from_system_random);
+    result = renumber_pass(menu, renumberer, renumbered_text, changes_text);
+    result.renumbered_write_failed = !renumbered_text.flush() || result.renumbered_write_failed;
+    result.changes_write_failed = !changes_text.flush() || result.changes_write_failed;
+  } catch (const std::bad_alloc&) {
+    result.out_of_memory = true;
+  }
   // All three are closed whatever happened. Every file that failed and every output left
   // incomplete is named, in the files' order, so that an output not named is complete.
-  pass_result& result = outcome.result;
   const bool stopped_early = result.stopped_early();
   // Looked at again before its close: a menu file rewritten or emptied while it was read (an
   // editor saving it) gives outputs that match neither version.
@@ -91,7 +77,7 @@ int renumber_open_files(text_reader& menu, byte_sink& renumbered, byte_sink& cha
   if (result.complete()) {
     char count[24];
     const char* const count_end =
-        std::to_chars(std::begin(count), std::end(count), outcome.unnumbered_count).ptr;
+        std::to_chars(std::begin(count), std::end(count), result.unnumbered_count).ptr;
     console.write(console_texts::job_done);
     console.write(console_texts::unnumbered_count_label);
     console.write(std::string_view(count, static_cast<std::size_t>(count_end - count)));
