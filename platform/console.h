@@ -1,6 +1,6 @@
-// The console as the run sees it: text written and flushed, and a line waited for. The real one
-// holds all text in one buffer written with the system's own call: 1000 warnings on wine's
-// console take 0.13 s, against 7 s through MinGW-w64's byte-by-byte C runtime stream.
+// The real console: standard output and error as console_output, and the final wait on standard
+// input. All text is held in one buffer written with the system's own call: 1000 warnings on
+// wine's console take 0.13 s, against 7 s through MinGW-w64's byte-by-byte C runtime stream.
 #pragma once
 
 #include <cstddef>
