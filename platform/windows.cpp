@@ -32,7 +32,7 @@ file_identity identity_of(HANDLE handle) {
   identity.device = information.dwVolumeSerialNumber;
   identity.file = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
   identity.keeps_its_bytes = true;
-  identity.is_regular_file = true;
+  identity.is_regular_file = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   identity.size = (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
   identity.modified =
       static_cast<std::int64_t>((std::uint64_t{information.ftLastWriteTime.dwHighDateTime} << 32) |
