@@ -7,18 +7,7 @@
 # CONSOLE_TEXTS (app/console_texts.h). Each case runs in a folder under WORK_DIR. Files are read
 # as hex: CMake drops the CR of a CR LF read as text.
 
-# Returns the text of the constant `name` in CONSOLE_TEXTS, its literals joined, each LF as the
-# console's CR LF.
-function(console_text name out_var)
-  file(READ "${CONSOLE_TEXTS}" texts)
-  if(NOT texts MATCHES "${name} =[ \n]*(\"[^;]*\");")
-    message(FATAL_ERROR "${CONSOLE_TEXTS} does not define ${name}")
-  endif()
-  string(REGEX REPLACE "\"[ \n]*\"" "" text "${CMAKE_MATCH_1}")
-  string(REGEX REPLACE "^\"|\"$" "" text "${text}")
-  string(REPLACE "\\n" "\r\n" text "${text}")
-  set(${out_var} "${text}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/console_texts.cmake)
 console_text(standard_output_is_unknown_file refusal)
 
 string(HEX "${refusal}" refusal_hex)
