@@ -2,7 +2,8 @@
 // turn, from the banner to the prompt: opening the files, the pass, closing them, the summary.
 // Whichever allocation fails, the run must report it and name every output it left incomplete
 // (or, where the failure is made up for, end as a complete run), with the files closed and
-// nothing thrown.
+// nothing thrown. Each buffer that a run can do without, or must report, fails on its own too:
+// the console stream's, the writers' larger ones for a large file, the reader's first block.
 #include <gtest/gtest.h>
 
 #include <cstddef>
