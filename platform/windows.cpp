@@ -3,7 +3,6 @@
 // so that no name swapped in meanwhile makes it empty another file.
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <new>
 
 #include "console.h"
@@ -281,7 +280,15 @@ file_handle standard_error() { return GetStdHandle(STD_ERROR_HANDLE); }
 std::string_view platform_console_line_end() { return "\r\n"; }
 
 void standard_input::wait_for_line() {
-  for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) {
+  // One byte a read, so that nothing after the line is taken from whoever shares the input (the
+  // C runtime's buffer takes all a pipe holds); a console hands its line over a byte at a time.
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  if (!is_valid(input)) return;
+  for (;;) {
+    char byte = 0;
+    DWORD count = 0;
+    // The end, a pipe whose writer has gone (ERROR_BROKEN_PIPE) and any other failure end it.
+    if (!ReadFile(input, &byte, 1, &count, nullptr) || count == 0 || byte == '\n') return;
   }
 }
 

@@ -2,20 +2,30 @@
 // turn, from the banner to the prompt: opening the files, the pass, closing them, the summary.
 // Whichever allocation fails, the run must report it and name every output it left incomplete
 // (or, where the failure is made up for, end as a complete run), with the files closed and
-// nothing thrown.
+// nothing thrown. Each buffer that a run can do without, or must report, fails on its own too:
+// the console stream's, the writers' larger ones for a large file, the reader's first block.
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "byte_compare.h"
 #include "memory_stream.h"
 #include "renumber_run.h"
 #include "temp_folder.h"
 #include "tool_texts.h"
+
+#ifdef _WIN32
+#include "windows_api.h"
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #ifdef __linux__
 #include <dirent.h>
@@ -30,6 +40,8 @@ struct allocation_plan {
   std::size_t count = 0;
   std::size_t fail_at = 0;  // 1 for the first allocation; 0 for none
   bool later_ones_fail = false;
+  std::size_t fail_size = 0;  // every allocation of exactly this many bytes fails; 0 for none
+  std::size_t failed = 0;     // how many allocations were made to fail
 };
 
 allocation_plan plan;
@@ -37,15 +49,25 @@ allocation_plan plan;
 void* allocate(std::size_t size) {
   if (plan.armed) {
     ++plan.count;
-    if (plan.fail_at != 0 &&
-        (plan.count == plan.fail_at || (plan.later_ones_fail && plan.count > plan.fail_at))) {
+    if ((plan.fail_at != 0 &&
+         (plan.count == plan.fail_at || (plan.later_ones_fail && plan.count > plan.fail_at))) ||
+        (plan.fail_size != 0 && size == plan.fail_size)) {
+      ++plan.failed;
       return nullptr;
     }
   }
   return std::malloc(size == 0 ? 1 : size);
 }
 
+// Not inlined into the replaced delete operators: GCC would take the free() of what the replaced
+// new operators gave for a mismatched pair.
+[[gnu::noinline]] void release(void* memory) noexcept { std::free(memory); }
+
 }  // namespace
+
+// The address sanitizer's allocator returns null for a request it cannot meet, as the system's
+// does, in place of ending the program: the reader's block is asked for so below.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
 
 // Every allocation of this test program goes through these; only a run under an armed plan is
 // counted and made to fail.
@@ -57,12 +79,12 @@ void* operator new(std::size_t size) {
 void* operator new[](std::size_t size) { return operator new(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
-void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+void operator delete(void* memory) noexcept { release(memory); }
+void operator delete[](void* memory) noexcept { release(memory); }
+void operator delete(void* memory, std::size_t) noexcept { release(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { release(memory); }
+void operator delete(void* memory, const std::nothrow_t&) noexcept { release(memory); }
+void operator delete[](void* memory, const std::nothrow_t&) noexcept { release(memory); }
 
 namespace renumber {
 namespace {
@@ -276,6 +298,185 @@ TEST(memory_exhaustion, any_allocation_of_the_run_on_open_streams_that_fails_is_
     }
   }
 }
+
+// Keeps the size and a digest of what is written, not the bytes: the large files below would
+// need hundreds of MB, and it allocates nothing.
+class digest_sink final : public byte_sink {
+ public:
+  bool write(const char* data, std::size_t size) override {
+    for (std::size_t i = 0; i < size; ++i) {
+      digest = (digest ^ static_cast<unsigned char>(data[i])) * 0x100000001b3;  // FNV-1a
+    }
+    written += size;
+    return true;
+  }
+  bool close() override {
+    closed = true;
+    return true;
+  }
+
+  std::uint64_t digest = 0xcbf29ce484222325;
+  std::uint64_t written = 0;
+  bool closed = false;
+};
+
+// A console file, opened as standard output would be.
+#ifdef _WIN32
+file_handle create_console_file(const fs::path& path) {
+  return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+void close_console_file(file_handle handle) { CloseHandle(handle); }
+#else
+file_handle create_console_file(const fs::path& path) {
+  return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+void close_console_file(file_handle handle) { close(handle); }
+#endif
+
+// Returns `text` with each LF as the platform's console line end, as the console stream writes it.
+std::string on_the_console(std::string_view text) {
+  std::string shown;
+  for (const char c : text) {
+    if (c == '\n') {
+      shown += platform_console_line_end();
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+// What a run whose one buffer could not be allocated left: its status, what its console got, and
+// what it should have got.
+struct buffer_run {
+  run_result run;
+  std::string expected_console;
+  bool outputs_as_expected = false;
+};
+
+// The console stream's buffer fails: it falls back to its small one, which must hold every
+// warning, the summary and the prompt, each byte once, none past what was written.
+buffer_run run_with_console_on_the_small_buffer() {
+  temp_folder folder;
+  std::string menu;
+  std::string warnings;
+  for (int i = 0; i < 2000; ++i) {
+    const std::string line = "[General" + std::string(static_cast<std::size_t>(i % 300), 'g') + "]";
+    menu += line + "\r\n";
+    warnings += not_an_i_group(line + "\n");
+  }
+  menu += "[AI7]\r\n";
+  write_file(folder / menu_name, menu);
+  const file_handle console_file = create_console_file(folder / "console.txt");
+  buffer_run result;
+  {
+    allocation_plan failing;
+    failing.fail_size = system_console::buffer_size;
+    plan = failing;
+    plan.armed = true;
+    memory_input input;
+    try {
+      system_console console(console_file);
+      result.run.status = renumber_run(folder.path(), input, console);
+    } catch (...) {
+      result.run.threw = true;
+    }
+    plan.armed = false;
+  }
+  EXPECT_GT(plan.failed, 0u) << "the console stream never asked for its buffer";
+  close_console_file(console_file);
+  result.run.console = read_file(folder / "console.txt");
+  result.expected_console = on_the_console(banner + warnings + summary(2000) + prompt);
+  result.outputs_as_expected =
+      file_holds(folder / changes_name, stored(heading + change_record("[AI7]\n", "[AI1]\n")));
+  return result;
+}
+
+// A menu file larger than the size from which the writers take their larger buffers, whose every
+// line is a renumbered header, so that the change list passes that size too.
+std::string large_menu() {
+  std::string menu;
+  while (menu.size() < large_file_size + large_file_size / 8) {
+    menu += "[Family of headers I0] with a tail\r\n";
+  }
+  return menu;
+}
+
+// Runs the streams on `menu` under `next_plan`; the sinks keep digests of the outputs.
+run_result run_large_streams(const std::string& menu, const allocation_plan& next_plan,
+                             digest_sink& renumbered, digest_sink& changes,
+                             std::size_t reader_block = default_block_size) {
+  testing::memory_source source(menu);
+  return run_under(next_plan, [&](console_input& input, console_output& console) {
+    text_reader menu_text(source, reader_block);
+    return renumber_open_files(menu_text, renumbered, changes, input, console);
+  });
+}
+
+// The writers' larger buffers fail: they go on with the buffers they have, to the end.
+buffer_run run_with_writers_on_their_first_buffers() {
+  const std::string menu = large_menu();
+  digest_sink complete_renumbered, complete_changes;
+  const run_result complete = run_large_streams(menu, {}, complete_renumbered, complete_changes);
+  EXPECT_GT(complete_changes.written, large_file_size);
+  digest_sink renumbered, changes;
+  allocation_plan failing;
+  failing.fail_size = large_block_size;
+  buffer_run result;
+  result.run = run_large_streams(menu, failing, renumbered, changes);
+  // Each writer asks at each flush from that size on, and goes on with the buffer it has.
+  EXPECT_GE(plan.failed, 2u) << "the writers never asked for their larger buffers";
+  result.expected_console = complete.console;
+  result.outputs_as_expected = renumbered.written == complete_renumbered.written &&
+                               renumbered.digest == complete_renumbered.digest &&
+                               changes.written == complete_changes.written &&
+                               changes.digest == complete_changes.digest;
+  return result;
+}
+
+// The reader's first block fails. It is taken with the C library's realloc, not `new`, so the
+// plan cannot fail it: a block larger than any allocator gives stands in for it.
+buffer_run run_with_no_first_block_for_the_reader() {
+  const std::string menu = "[AI3]\r\nKey=1\r\n";
+  digest_sink renumbered, changes;
+  buffer_run result;
+  result.run = run_large_streams(menu, {}, renumbered, changes, std::size_t{1} << 62);
+  result.expected_console = out_of_memory + renumbered_incomplete + changes_incomplete + prompt;
+  // The change list has its heading alone, the renumbered file nothing.
+  result.outputs_as_expected = renumbered.written == 0 && changes.written == stored_heading.size();
+  return result;
+}
+
+struct failed_buffer_case {
+  const char* name;
+  buffer_run (*run)();
+  int status;  // 0 where the run makes up for the buffer, 1 where it gives the memory message
+};
+
+void PrintTo(const failed_buffer_case& c, std::ostream* os) { *os << c.name; }
+
+const failed_buffer_case failed_buffer_cases[] = {
+    {"console_buffer", run_with_console_on_the_small_buffer, 0},
+    {"writers_larger_buffers", run_with_writers_on_their_first_buffers, 0},
+    {"readers_first_block", run_with_no_first_block_for_the_reader, 1},
+};
+
+class failed_buffer_test : public ::testing::TestWithParam<failed_buffer_case> {};
+
+// A buffer that cannot be allocated gives the memory message or is made up for: never a crash,
+// never a byte on the console that was not written to it.
+TEST_P(failed_buffer_test, gives_the_memory_message_or_completes) {
+  const failed_buffer_case& c = GetParam();
+  const buffer_run r = c.run();
+  EXPECT_FALSE(r.run.threw);
+  EXPECT_EQ(r.run.status, c.status);
+  EXPECT_TRUE(same_bytes(r.run.console, r.expected_console));
+  EXPECT_TRUE(r.outputs_as_expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, failed_buffer_test, ::testing::ValuesIn(failed_buffer_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace renumber

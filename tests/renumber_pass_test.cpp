@@ -46,6 +46,9 @@ const pass_case pass_cases[] = {
     {"last_header_without_line_end", "[AI1]\r\n[AI7]", "[AI1]\n[AI2]",
      change_record("[AI7]", "[AI2]"), ""},
     {"right_last_header_without_line_end_is_kept", "[AI1]\r\n[AI2]", "[AI1]\n[AI2]", "", ""},
+    // The whole old number is compared, not only as much of it as the new one has.
+    {"old_number_that_begins_with_the_new_one", "[AI12]\r\n[AI23]\r\n", "[AI1]\n[AI2]\n",
+     change_record("[AI12]\n", "[AI1]\n") + change_record("[AI23]\n", "[AI2]\n"), ""},
     {"right_number_without_bracket_is_still_rebuilt", "[AI1", "[AI1]\n",
      change_record("[AI1", "[AI1]\n"), lacks_closing_bracket("[AI1")},
     {"last_header_ending_in_lone_cr", "[AI5]\r", "[AI1]\r", change_record("[AI5]\r", "[AI1]\r"),

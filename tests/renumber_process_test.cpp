@@ -333,6 +333,23 @@ TEST(renumber_process, a_file_size_limit_gives_the_write_message) {
   EXPECT_TRUE(file_holds(f.work / menu_name, menu));
 }
 
+// The bulk copy of a line whose line end is a lone LF takes time in proportion to the line's
+// length: 16 MB take a small part of a second. The run is given up on after 20 s, and its
+// processor time is bounded at 10 s, so generously that only a copy whose time grows with the
+// square of the line's length misses it (a hang detector, not a benchmark).
+TEST(renumber_process, a_long_line_with_a_lone_line_feed_is_copied_in_linear_time) {
+  run_folders f;
+  const std::string long_line = "Key=" + std::string(16 * 1000 * 1000, 'x');
+  const std::string menu = "[AI5]\n" + long_line + "\n[AI5]\n";
+  write_file(f.work / menu_name, menu);
+  const child_result r = run_tool(f.work, f.logs);
+  EXPECT_FALSE(r.hung) << "the copy did not end within 20 s";
+  EXPECT_LT(r.cpu_seconds, 10);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(same_bytes(r.console, banner + summary(0) + prompt));
+  EXPECT_TRUE(file_holds(f.work / renumbered_name, stored("[AI1]\n" + long_line + "\n[AI2]\n")));
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 #define RENUMBER_UNDER_ADDRESS_SANITIZER 1
 #elif defined(__has_feature)
@@ -362,6 +379,14 @@ const memory_limit_case memory_limit_cases[] = {
        return menu;
      },
      16 * 1024 * 1024},
+    // The first lines are read and written; then a line longer than the memory there is.
+    {"a_long_line_after_the_first_lines",
+     [] {
+       std::string menu;
+       for (int i = 0; i < 1000; ++i) menu += "[AI5]\r\nKey=1\r\n";
+       return menu + "Key=" + std::string(120 * 1000 * 1000, 'x') + "\r\n[AI5]\r\n";
+     },
+     100 * 1000 * 1000},
 };
 
 class memory_limit_test : public ::testing::TestWithParam<memory_limit_case> {};
@@ -635,7 +660,7 @@ struct console_file_case {
   void (*prepare)(const fs::path& work);  // in the test, before the run
   void (*setup)();                        // in the child: only async-signal-safe calls
   // The files of the run folder afterwards; null: it must not exist.
-  const std::string* renumbered;
+  const std::string* renumbered;  // null: also a link or a FIFO that it found there
   const std::string* changes;
   std::string console;  // what reached the console file in the logs folder
   std::string errors;
@@ -686,6 +711,10 @@ const console_file_case console_file_cases[] = {
      nullptr,
      console_refusing_changes,
      ""},
+    // The console text goes into the FIFO, and nothing else does.
+    {"renumbered_file_is_a_fifo_that_is_the_console",
+     [](const fs::path& work) { mkfifo((work / renumbered_name).c_str(), 0666); },
+     [] { open_onto(renumbered_name, O_RDWR, 1); }, nullptr, nullptr, "", ""},
 };
 
 class console_file_test : public ::testing::TestWithParam<console_file_case> {};
@@ -702,7 +731,8 @@ TEST_P(console_file_test, leaves_the_menu_file_and_refuses_the_console_as_an_out
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(file_holds(f.work / menu_name, small_menu));
   if (c.renumbered == nullptr) {
-    EXPECT_TRUE(!fs::exists(f.work / renumbered_name) || fs::is_symlink(f.work / renumbered_name));
+    EXPECT_TRUE(!fs::exists(f.work / renumbered_name) || fs::is_symlink(f.work / renumbered_name) ||
+                fs::is_fifo(f.work / renumbered_name));
   } else {
     EXPECT_TRUE(file_holds(f.work / renumbered_name, *c.renumbered));
   }

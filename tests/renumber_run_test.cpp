@@ -149,6 +149,9 @@ const stream_failure_case stream_failure_cases[] = {
      cannot_read_menu + cannot_write_renumbered + cannot_write_changes},
     {"memory_runs_out_during_the_pass", false, false, false, true, unlimited, unlimited,
      out_of_memory + renumbered_incomplete + changes_incomplete},
+    // Memory ran out, then the menu file's close failed: the memory is named, not a failed read.
+    {"menu_close_fails_after_memory_ran_out", true, false, false, true, unlimited, unlimited,
+     out_of_memory + renumbered_incomplete + changes_incomplete},
     // The whole text waits in the writer's buffer until the last flush, which fails.
     {"last_flush_of_the_renumbered_file_fails", false, false, false, false, 5, unlimited,
      cannot_write_renumbered},

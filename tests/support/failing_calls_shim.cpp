@@ -5,11 +5,14 @@
 // RENUMBER_EINVAL_FDATASYNC set, with EINVAL, as on a file system that has no such call; with
 // RENUMBER_FAIL_CLOSE set, close() of that file closes it and then reports EIO, as a network file
 // system may. With RENUMBER_DENY_OPEN set, open() of that name fails with EACCES, as for a file
-// the user may not read (which root could). A file is named by the last part of its path. Every
-// other call goes to the C library as usual.
+// the user may not read (which root could). With RENUMBER_FAIL_READ set, read() of that file
+// fails with EIO from its 256 KiB on, as on a disk whose sector there cannot be read; the
+// Windows tests load it into wine, whose ReadFile reads a file so. A file is named by the last
+// part of its path. Every other call goes to the C library as usual.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -45,6 +48,10 @@ bool names_path(const char* variable, const char* path) {
 
 using descriptor_call = int (*)(int);
 using open_call = int (*)(const char*, int, ...);
+using read_call = ssize_t (*)(int, void*, size_t);
+
+// Where reads of the file named by RENUMBER_FAIL_READ start to fail.
+constexpr off_t failing_read_offset = 256 * 1024;
 
 // open() and open64(), one and the same call here, with the mode an O_CREAT open passes.
 int open_unless_denied(const char* name, const char* path, int flags, va_list arguments) {
@@ -89,6 +96,16 @@ extern "C" int close(int descriptor) {
     return -1;
   }
   return result;
+}
+
+extern "C" ssize_t read(int descriptor, void* buffer, size_t size) {
+  if (names_file_of("RENUMBER_FAIL_READ", descriptor) &&
+      lseek(descriptor, 0, SEEK_CUR) >= failing_read_offset) {
+    errno = EIO;
+    return -1;
+  }
+  static const read_call next = reinterpret_cast<read_call>(dlsym(RTLD_NEXT, "read"));
+  return next(descriptor, buffer, size);
 }
 
 extern "C" int open(const char* path, int flags, ...) {

@@ -3,9 +3,9 @@
 // checks the console text, the exit status and the files left behind. Also a run in a folder
 // whose name is not ASCII, outputs that are hard links to the menu file or to each other,
 // read-only, hidden or folders, and runs whose console (standard output) is one of the three
-// files, one of them through cmd's own redirection. The read-only cases are skipped where a
-// read-only file can be written (wine run as root), unless the second argument is
-// --ordinary-user, which makes that a failure.
+// files, one of them through cmd's own redirection, or a pipe whose reader has gone. The
+// read-only cases are skipped where a read-only file can be written (wine run as root), unless
+// the second argument is --ordinary-user, which makes that a failure.
 // Prints each failure, the expected text beside the actual one, and exits 1 if there was any.
 #include <filesystem>
 #include <fstream>
@@ -111,12 +111,24 @@ HANDLE inheritable(const fs::path& path, DWORD access, DWORD disposition) {
 // Where a run's console (standard output) goes: a file beside the folder, or the file `name` in
 // it, as after `renumber.exe > name` (`access` GENERIC_WRITE) or `renumber.exe >> name`
 // (FILE_APPEND_DATA). With `through_cmd`, cmd's own redirection `>> name` opens it, as when a user
-// types `renumber.exe < NUL >> name` at the prompt.
+// types `renumber.exe < NUL >> name` at the prompt. With `pipe_without_reader`, it is a pipe
+// whose reader has gone before the run, so that every write to it fails.
 struct console_file {
   const char* name = nullptr;
   DWORD access = GENERIC_WRITE;
   bool through_cmd = false;
+  bool pipe_without_reader = false;
 };
+
+// Returns the writing end of a pipe whose reading end is closed, to be inherited.
+HANDLE pipe_without_reader() {
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, TRUE};
+  HANDLE reader = INVALID_HANDLE_VALUE;
+  HANDLE writer = INVALID_HANDLE_VALUE;
+  if (!CreatePipe(&reader, &writer, &attributes, 0)) return INVALID_HANDLE_VALUE;
+  CloseHandle(reader);
+  return writer;
+}
 
 // Returns the path of the console file of a run in `folder` with `console`.
 fs::path console_path(const fs::path& folder, const console_file& console) {
@@ -133,8 +145,10 @@ DWORD run_tool(const fs::path& tool, const fs::path& folder, const console_file&
   // Through cmd, its own standard output is a file beside the folder: anything cmd says.
   const console_file output_file = console.through_cmd ? console_file{} : console;
   const HANDLE output =
-      inheritable(console_path(folder, output_file), output_file.access,
-                  output_file.access == GENERIC_WRITE ? CREATE_ALWAYS : OPEN_EXISTING);
+      console.pipe_without_reader
+          ? pipe_without_reader()
+          : inheritable(console_path(folder, output_file), output_file.access,
+                        output_file.access == GENERIC_WRITE ? CREATE_ALWAYS : OPEN_EXISTING);
   const HANDLE errors = inheritable(errors_path(folder), GENERIC_WRITE, CREATE_ALWAYS);
   expect(output != INVALID_HANDLE_VALUE, "the console file could not be opened");
   STARTUPINFOW startup{};
@@ -457,6 +471,15 @@ int main(int argc, char** argv) {
          expect_file(f / renumbered_name, "", name + ", renumbered file");
          expect(fs::is_directory(f / changes_name), name + ": the folder is gone");
        }},
+      // The files are the job: a console that cannot be written spoils none of them, but the run
+      // fails. Nothing can be read from it.
+      {"console a pipe whose reader has gone",
+       L"console_pipe_without_reader",
+       [](const fs::path&) { return std::unique_ptr<holder>(); },
+       1,
+       "",
+       expect_normal_files,
+       {nullptr, GENERIC_WRITE, false, true}},
       // Opened as it is, not created anew (which Windows refuses for a hidden file): written.
       {"both outputs hidden", L"hidden_outputs",
        [](const fs::path& f) {

@@ -7,9 +7,8 @@
 # CONSOLE_TEXTS (app/console_texts.h). Each case runs in a folder under WORK_DIR. Files are read
 # as hex: CMake drops the CR of a CR LF read as text.
 
-include("${CMAKE_CURRENT_LIST_DIR}/defined_text.cmake")
-renumber_defined_text("${CONSOLE_TEXTS}" standard_output_is_unknown_file refusal)
-string(REPLACE "\n" "\r\n" refusal "${refusal}")  # the console's line end
+include(${CMAKE_CURRENT_LIST_DIR}/console_texts.cmake)
+console_text(standard_output_is_unknown_file refusal)
 
 string(HEX "${refusal}" refusal_hex)
 set(menu "[AI3]\r\nKey=1\r\n")
