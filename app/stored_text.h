@@ -45,15 +45,19 @@ inline line_piece read_line(std::string_view stored) {
 
 }  // namespace stored_text
 
+// The searches are chosen once, at start, for the processor: AVX2 where it has it, else SSE2.
+using byte_search = const char* (*)(const char* begin, const char* end, char wanted);
+using line_feed_search = const char* (*)(const char* begin, const char* end);
+
 // Returns the first `wanted` byte in [begin, end), or `end`.
-const char* find_byte(const char* begin, const char* end, char wanted);
+extern const byte_search find_byte;
 
 // Returns the first header start (`header_start` at a line start) in [begin, end), which begins
 // a line; or `end`.
 const char* find_header_start(const char* begin, const char* end);
 
 // Returns the first lone LF in [begin, end), which begins a line; or `end`.
-const char* find_lone_line_feed(const char* begin, const char* end);
+extern const line_feed_search find_lone_line_feed;
 
 // The reader's blocks and the writers' buffers: 256 KiB, and 1 MiB once 32 MiB have passed, which
 // takes 0.96 of the time on 200 MB; small files keep the small size (1 MiB: 1.10 on 2 MB).
