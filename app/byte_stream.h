@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace renumber {
 
@@ -17,6 +18,8 @@ class byte_source {
   virtual ~byte_source() = default;
   // Reads up to `size` bytes into `buffer`; a count of 0 without failure means the end.
   virtual read_result read(char* buffer, std::size_t size) = 0;
+  // Returns how many bytes the source holds, where that is known before reading; else 0.
+  virtual std::uint64_t size_hint() const { return 0; }
   // Ends reading; returns false if that failed. Nothing is read after it.
   virtual bool close() = 0;
 };

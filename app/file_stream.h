@@ -95,6 +95,8 @@ class input_file final : public byte_source {
   bool open(const std::filesystem::path& path);
 
   read_result read(char* buffer, std::size_t size) override;
+  // The file's size when it was opened, for a file on a disk; else 0.
+  std::uint64_t size_hint() const override { return size_; }
   // Closes the file, if open; returns false if that failed.
   bool close() override;
 
@@ -104,6 +106,7 @@ class input_file final : public byte_source {
   file_handle handle_{};
   bool open_ = false;
   file_identity identity_;
+  std::uint64_t size_ = 0;
 };
 
 // A file created, or emptied if it exists, for writing. A value, as input_file is.

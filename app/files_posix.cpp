@@ -82,6 +82,7 @@ bool input_file::open(const std::filesystem::path& path) {
   }
   handle_ = descriptor;
   identity_ = identity_of(status);
+  size_ = S_ISREG(status.st_mode) ? static_cast<std::uint64_t>(status.st_size) : 0;
   open_ = true;
   return true;
 }

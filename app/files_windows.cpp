@@ -188,6 +188,10 @@ bool input_file::open(const std::filesystem::path& path) {
   }
   handle_ = handle;
   identity_ = identity;
+  LARGE_INTEGER size{};
+  size_ = identity.keeps_its_bytes && GetFileSizeEx(handle, &size) && size.QuadPart > 0
+              ? static_cast<std::uint64_t>(size.QuadPart)
+              : 0;
   open_ = true;
   return true;
 }

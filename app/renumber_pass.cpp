@@ -39,6 +39,10 @@ void write_change_list_heading(text_writer& changes) { changes.write_stored(chan
 
 pass_result renumber_pass(text_reader& menu, header_renumberer& renumberer, text_writer& renumbered,
                           text_writer& changes) {
+  if (menu.known_large()) {
+    renumbered.expect_large_output();
+    changes.expect_large_output();
+  }
   std::string_view run;
   read_status status;
   while ((status = menu.next_lines(run)) == read_status::lines) {

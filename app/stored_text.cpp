@@ -265,6 +265,11 @@ const char* find_header_start(const char* begin, const char* end) {
 
 text_reader::text_reader(byte_source& source, std::size_t block_size)
     : source_(source), block_size_(std::max<std::size_t>(block_size, 1)) {
+  if (source_.size_hint() >= large_file_size) {
+    known_large_ = true;
+    block_size_ = std::max(block_size_, large_block_size);
+    read_ = large_file_size;
+  }
   out_of_memory_ = !resize(block_size_);
 }
 
@@ -400,6 +405,16 @@ bool text_writer::flush() {
     }
   }
   return ok_;
+}
+
+void text_writer::expect_large_output() {
+  flushed_ = large_file_size;
+  if (capacity_ >= large_block_size) return;
+  if (char* const larger = new (std::nothrow) char[large_block_size]) {
+    std::memcpy(larger, buffer_.get(), used_);
+    buffer_.reset(larger);
+    capacity_ = large_block_size;
+  }
 }
 
 void text_writer::write_slowly(std::string_view text) {

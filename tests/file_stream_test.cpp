@@ -108,6 +108,18 @@ TEST(identify_path, finds_the_file_a_name_leads_to_and_no_file_for_a_missing_nam
   EXPECT_FALSE(may_be_same_file(missing, unknown_file));
 }
 
+TEST(input_file, tells_its_size_when_opened) {
+  temp_folder folder;
+  write_file(folder / "menu.ini", std::string(1000, 'x'));
+  input_file menu;
+  ASSERT_TRUE(menu.open(folder / "menu.ini"));
+  EXPECT_EQ(menu.size_hint(), 1000U);
+  write_file(folder / "empty.ini", "");
+  input_file empty;
+  ASSERT_TRUE(empty.open(folder / "empty.ini"));
+  EXPECT_EQ(empty.size_hint(), 0U);
+}
+
 #ifdef __linux__
 // Returns the identity of what `path` leads to, opened as the console would be.
 file_identity identity_of_opened(const char* path, int flags) {
