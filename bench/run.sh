@@ -5,7 +5,8 @@
 # With --against, it times only the tool against a build of COMMIT (any name git takes: a hash,
 # a tag, HEAD~1), each pair in one round, on the 200 MB menu file, 200 MB with every header
 # renumbered, 2 MB, 100 KB and 1 KB, and prints the ratios beside the targets of a change that
-# is to be faster; in every other round the earlier build runs first. COMMIT is checked out in a
+# is to be faster, and the floor's on the two 200 MB files, the least any version can take
+# there; every other round runs the commands in the reverse order. COMMIT is checked out in a
 # temporary git worktree and built there; the build is kept in build-bench/against/, one folder
 # for each commit, and the worktree removed. To pin the run to two cores, as the targets are
 # measured: taskset -c 2,3 bash bench/run.sh 11 --against a8f8155
@@ -201,12 +202,15 @@ timed=(
   "tool_20mb|menu_20mb|tool|1|-|$tool"
 )
 if [ -n "$against" ]; then
-  # The comparison alone: each file's pair side by side, so that a round times both together.
+  # The comparison alone: each file's pair side by side, so that a round times both together;
+  # and the floor on the two large files, the least that any version can take there.
   timed=(
     "tool_menu|menu|tool|1|-|$tool"
     "earlier_menu|menu|earlier|1|-|$earlier"
+    "floor_menu|menu|floor|1|-|$floor $(floor_bytes menu)"
     "tool_misnumbered|misnumbered|tool|1|-|$tool"
     "earlier_misnumbered|misnumbered|earlier|1|-|$earlier"
+    "floor_misnumbered|misnumbered|floor|1|-|$floor $(floor_bytes misnumbered)"
     "tool_2mb|menu_2mb|tool|20|-|$tool"
     "earlier_2mb|menu_2mb|earlier|20|-|$earlier"
     "tool_100kb|menu_100kb|tool|100|-|$tool"
@@ -279,9 +283,9 @@ for ((round = 0; round <= rounds; round++)); do
   fi
   order=("${timed[@]}")
   if [ -n "$against" ] && ((round % 2 == 1)); then
-    # Every other round runs each pair the other way round: neither build always goes first.
+    # Every other round runs the commands in the reverse order: neither build always goes first.
     order=()
-    for ((i = 0; i < ${#timed[@]}; i += 2)); do order+=("${timed[i + 1]}" "${timed[i]}"); done
+    for ((i = ${#timed[@]} - 1; i >= 0; i--)); do order+=("${timed[i]}"); done
   fi
   for entry in "${order[@]}"; do
     if ((round == 0)); then run_timed "$entry" warm; else run_timed "$entry" time; fi
@@ -331,7 +335,7 @@ fi
 
 # The floor must have done its whole job: the menu's bytes, and as many change list bytes.
 floor_checked=(menu misnumbered menu_1kb menu_100kb menu_2mb)
-[ -n "$against" ] && floor_checked=()
+[ -n "$against" ] && floor_checked=(menu misnumbered)
 for name in "${floor_checked[@]}"; do
   where=$(folder "$name" floor)
   cmp -s "$where/$renumbered" "$data/$name/$menu" || failures+=("$name/floor/$renumbered")
@@ -408,6 +412,10 @@ if [ -n "$against" ]; then
   summary_line "renumber / $short, 2 MB" tool_2mb earlier_2mb "<=" 1.03
   summary_line "renumber / $short, 100 KB" tool_100kb earlier_100kb "<=" 1.03
   summary_line "renumber / $short, 1 KB" tool_1kb earlier_1kb "<=" 1.00
+  echo "  The floor (reading and writing the files, nothing else) against $short, the least a"
+  echo "  version can take on this machine:"
+  summary_line "floor / $short, 200 MB" floor_menu earlier_menu -
+  summary_line "floor / $short, every header renumbered" floor_misnumbered earlier_misnumbered -
 else
   summary_line "renumber / floor, 1 KB" tool_1kb floor_1kb "<=" 1.1
   summary_line "renumber / cat, 1 KB" tool_1kb cat_1kb -
