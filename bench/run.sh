@@ -283,9 +283,17 @@ for ((round = 0; round <= rounds; round++)); do
   fi
   order=("${timed[@]}")
   if [ -n "$against" ] && ((round % 2 == 1)); then
-    # Every other round runs the commands in the reverse order: neither build always goes first.
+    # Every other round runs the commands in the reverse order, and each build in the other's
+    # folder: neither build always goes first, or always writes to the same files.
     order=()
-    for ((i = ${#timed[@]} - 1; i >= 0; i--)); do order+=("${timed[i]}"); done
+    for ((i = ${#timed[@]} - 1; i >= 0; i--)); do
+      entry=${timed[i]}
+      case $entry in
+        *"|tool|"*) entry=${entry/|tool|/|earlier|} ;;
+        *"|earlier|"*) entry=${entry/|earlier|/|tool|} ;;
+      esac
+      order+=("$entry")
+    done
   fi
   for entry in "${order[@]}"; do
     if ((round == 0)); then run_timed "$entry" warm; else run_timed "$entry" time; fi
