@@ -81,11 +81,11 @@ piece_text header_renumberer::renumber_piece(line_piece line) {
   }
   const std::string_view number(
       number_begin_, static_cast<std::size_t>(numbered_ + number_end_at - number_begin_));
-  // Most headers already carry their number: then the line is its own rebuilt text.
   const std::string_view numbered(number_begin_ - 1, number.size() + 2);
   if (bracket == std::string_view::npos) {
     return {true, prefix, numbered, header_tail_, header_tail_ends_line_, false};
   }
+  // Most headers already carry their number: then the line is its own rebuilt text.
   if (rest.substr(0, bracket) == number) return {};
   return {true, prefix, numbered, rest.substr(bracket + 1), line.ends_line, true};
 }

@@ -59,6 +59,10 @@ class header_renumberer {
  private:
   void warn(std::string_view warning, line_piece line);
   void prefetch_family(std::string_view text);
+  // Sets the number's text to `number`.
+  void spell(std::uint64_t number);
+  // Sets the number's text, which spells one less than family_'s last number, to that number.
+  void count_on();
 
   text_output& console_;
   group_table families_;
@@ -66,11 +70,6 @@ class header_renumberer {
   // The tail of the most recent header that had its "]"; a header without one borrows it.
   std::string header_tail_;
   bool header_tail_ends_line_ = true;
-  // Sets the number's text to `number`.
-  void spell(std::uint64_t number);
-  // Sets the number's text, which spells one less than family_'s last number, to that number.
-  void count_on();
-
   // "I", the digits of the last number given, ending at number_end_at, and "]".
   static constexpr std::size_t number_end_at = 21;
   char numbered_[number_end_at + 1] = {};
