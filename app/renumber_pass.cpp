@@ -19,12 +19,30 @@ void write_change_record(text_writer& changes, line_piece read, const piece_text
   changes.end_line();
 }
 
+// Appends the record of a changed line whose own prefix and tail it keeps, from `stored`, the line
+// as stored in the outputs' form, and its stored tail, from `text.tail` up to `stored_end`.
+void write_stored_change_record(text_writer& changes, std::string_view stored,
+                                const piece_text& text, const char* stored_end) {
+  changes.write(original_value_label);
+  changes.write(stored);
+  changes.write(new_value_label);
+  changes.write(text.prefix);
+  changes.write(text.numbered);
+  changes.write(
+      std::string_view(text.tail.data(), static_cast<std::size_t>(stored_end - text.tail.data())));
+  changes.end_line();
+}
+
 }  // namespace
 
 void write_change_list_heading(text_writer& changes) { changes.write_stored(change_list_heading); }
 
 pass_result renumber_pass(text_reader& menu, header_renumberer& renumberer, text_writer& renumbered,
                           text_writer& changes) {
+  if (menu.known_large()) {
+    renumbered.expect_large_output();
+    changes.expect_large_output();
+  }
   std::string_view run;
   read_status status;
   while ((status = menu.next_lines(run)) == read_status::lines) {
@@ -55,7 +73,17 @@ pass_result renumber_pass(text_reader& menu, header_renumberer& renumberer, text
       if (following != end) renumberer.expect(stored_text::read_line(following_stored));
       const line_piece read = stored_text::read_line(stored);
       const piece_text text = renumberer.renumber_piece(read);
-      if (text.changed) {
+      if (text.changed && text.own_tail) {
+        // Prefix and tail go with the bulk copy: 0.975 of the time, every header renumbered.
+        write_lines_up_to(text.prefix.data() + text.prefix.size());
+        renumbered.write(text.numbered);
+        unwritten = text.tail.data();
+        if (stored_as_written) {
+          write_stored_change_record(changes, stored, text, line_stop);
+        } else {
+          write_change_record(changes, read, text);
+        }
+      } else if (text.changed) {
         write_lines_up_to(line);
         renumbered.write_piece(text);
         write_change_record(changes, read, text);

@@ -1,7 +1,15 @@
 #!/usr/bin/env bash
 # The speed benchmark: renumber against yardsticks that do the same job's unavoidable part, on
 # generated menu files, with every ratio printed beside its target.
-#   Usage: bench/run.sh [ROUNDS]   (default 7 rounds; a few minutes)
+#   Usage: bench/run.sh [ROUNDS] [--against COMMIT]   (default 7 rounds; a few minutes)
+# With --against, it times only the tool against a build of COMMIT (any name git takes: a hash,
+# a tag, HEAD~1), each pair in one round, on the 200 MB menu file, 200 MB with every header
+# renumbered, 2 MB, 100 KB and 1 KB, and prints the ratios beside the targets of a change that
+# is to be faster, and the floor's on the two 200 MB files, the least any version can take
+# there; every other round runs the commands in the reverse order. COMMIT is checked out in a
+# temporary git worktree and built there; the build is kept in build-bench/against/, one folder
+# for each commit, and the worktree removed. To pin the run to two cores, as the targets are
+# measured: taskset -c 2,3 bash bench/run.sh 11 --against a8f8155
 # Yardsticks: floor_copy (reads the menu in 256 KiB blocks and writes the two outputs, emptied
 # first, with the bytes renumber writes to its change list, and does nothing else: the floor),
 # cat (cat menu > copy, the least a program can do with the file), dd bs=1M (a plain copy) and
@@ -23,7 +31,25 @@
 # Needs GNU time (/usr/bin/time, Debian package "time") and mawk; checked first.
 set -euo pipefail
 export LC_ALL=C # decimal points in times, and the awk script in the C locale
-rounds=${1:-7}
+rounds=7
+against=""
+while [ $# -gt 0 ]; do
+  case $1 in
+    --against)
+      [ $# -ge 2 ] || { echo "bench/run.sh: --against needs a commit" >&2 && exit 2; }
+      against=$2
+      shift 2
+      ;;
+    *[!0-9]* | "")
+      echo "Usage: bench/run.sh [ROUNDS] [--against COMMIT]" >&2
+      exit 2
+      ;;
+    *)
+      rounds=$1
+      shift
+      ;;
+  esac
+done
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-bench
 data=$build/data
@@ -51,9 +77,35 @@ floor=$build/bench/floor_copy
 clock=$build/bench/time_runs
 awk_script=$root/bench/renumber.awk
 
+# The build of an earlier commit, for --against: built once in a temporary worktree, which is
+# removed; the user's own tree and index are not touched.
+earlier=""
+if [ -n "$against" ]; then
+  against_hash=$(git -C "$root" rev-parse --verify --quiet "$against^{commit}") || {
+    echo "bench/run.sh: $against is no commit of this repository" >&2
+    exit 2
+  }
+  earlier_build=$build/against/$against_hash
+  earlier=$earlier_build/app/renumber
+  if [ ! -x "$earlier" ]; then
+    echo "Building $against ($against_hash) in a temporary worktree..."
+    source_tree=$(mktemp -d)/source
+    git -C "$root" worktree add --quiet --detach "$source_tree" "$against_hash"
+    built=yes
+    cmake -S "$source_tree" -B "$earlier_build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+      >/dev/null && cmake --build "$earlier_build" --parallel 4 --target renumber >/dev/null ||
+      built=no
+    git -C "$root" worktree remove --force "$source_tree"
+    rmdir "$(dirname "$source_tree")"
+    [ "$built" = yes ] || { echo "bench/run.sh: $against does not build" >&2 && exit 1; }
+  fi
+fi
+
 windows=""
 windows_build=$root/build-bench-windows
-if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
+if [ -n "$against" ]; then
+  windows="skipped: the comparison with $against times the native tool alone"
+elif ! command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
   windows="skipped: MinGW-w64 is not installed (Debian package g++-mingw-w64-x86-64)"
 elif ! command -v wine >/dev/null || [ ! -x /usr/lib/wine/wine64 ]; then
   windows="skipped: wine is not installed (Debian packages wine, wine64)"
@@ -149,6 +201,24 @@ timed=(
   "cat_2mb|menu_2mb|cat|20|copy.txt|cat $menu"
   "tool_20mb|menu_20mb|tool|1|-|$tool"
 )
+if [ -n "$against" ]; then
+  # The comparison alone: each file's pair side by side, so that a round times both together;
+  # and the floor on the two large files, the least that any version can take there.
+  timed=(
+    "tool_menu|menu|tool|1|-|$tool"
+    "earlier_menu|menu|earlier|1|-|$earlier"
+    "floor_menu|menu|floor|1|-|$floor $(floor_bytes menu)"
+    "tool_misnumbered|misnumbered|tool|1|-|$tool"
+    "earlier_misnumbered|misnumbered|earlier|1|-|$earlier"
+    "floor_misnumbered|misnumbered|floor|1|-|$floor $(floor_bytes misnumbered)"
+    "tool_2mb|menu_2mb|tool|20|-|$tool"
+    "earlier_2mb|menu_2mb|earlier|20|-|$earlier"
+    "tool_100kb|menu_100kb|tool|100|-|$tool"
+    "earlier_100kb|menu_100kb|earlier|100|-|$earlier"
+    "tool_1kb|menu_1kb|tool|100|-|$tool"
+    "earlier_1kb|menu_1kb|earlier|100|-|$earlier"
+  )
+fi
 if [ -z "$windows" ] && ! command -v script >/dev/null; then
   windows="skipped: script, for a console to run in, is not installed (Debian package bsdutils)"
 fi
@@ -211,7 +281,21 @@ for ((round = 0; round <= rounds; round++)); do
     round_loads+=("$(load)")
     echo "  round $round of $rounds, load average (1, 5, 15 minutes) at its start: $(load)"
   fi
-  for entry in "${timed[@]}"; do
+  order=("${timed[@]}")
+  if [ -n "$against" ] && ((round % 2 == 1)); then
+    # Every other round runs the commands in the reverse order, and each build in the other's
+    # folder: neither build always goes first, or always writes to the same files.
+    order=()
+    for ((i = ${#timed[@]} - 1; i >= 0; i--)); do
+      entry=${timed[i]}
+      case $entry in
+        *"|tool|"*) entry=${entry/|tool|/|earlier|} ;;
+        *"|earlier|"*) entry=${entry/|earlier|/|tool|} ;;
+      esac
+      order+=("$entry")
+    done
+  fi
+  for entry in "${order[@]}"; do
     if ((round == 0)); then run_timed "$entry" warm; else run_timed "$entry" time; fi
   done
 done
@@ -243,8 +327,24 @@ for entry in "${files[@]}"; do
   done
 done
 
+# The earlier build's peak on the files it was timed on, and its outputs, which must be the same.
+earlier_memory_lines=()
+if [ -n "$against" ]; then
+  for name in menu misnumbered menu_2mb menu_100kb menu_1kb; do
+    where=$(folder "$name" earlier)
+    peak_kb=$( (cd "$where" && /usr/bin/time -f %M "$earlier" </dev/null >/dev/null) 2>&1 | tail -1)
+    earlier_memory_lines+=("$(printf '  %-12s %6s  %7s MiB' "$name" "$(size_of "$name")" \
+      "$(awk -v k="$peak_kb" 'BEGIN { printf "%.1f", k / 1024 }')")")
+    for output in "$renumbered" "$changes"; do
+      cmp -s "$where/$output" "$data/$name/awk/$output" || failures+=("$name/earlier/$output")
+    done
+  done
+fi
+
 # The floor must have done its whole job: the menu's bytes, and as many change list bytes.
-for name in menu misnumbered menu_1kb menu_100kb menu_2mb; do
+floor_checked=(menu misnumbered menu_1kb menu_100kb menu_2mb)
+[ -n "$against" ] && floor_checked=(menu misnumbered)
+for name in "${floor_checked[@]}"; do
   where=$(folder "$name" floor)
   cmp -s "$where/$renumbered" "$data/$name/$menu" || failures+=("$name/floor/$renumbered")
   [ "$(stat -c %s "$where/$changes")" = "$(floor_bytes "$name")" ] ||
@@ -312,22 +412,36 @@ done
 echo
 echo "Ratios of medians: wall (range of the per-round ratios), CPU; targets, met:"
 printf '  %-44s %6s  %-11s  %5s\n' "" wall "" CPU
-summary_line "renumber / floor, 1 KB" tool_1kb floor_1kb "<=" 1.1
-summary_line "renumber / cat, 1 KB" tool_1kb cat_1kb -
-summary_line "renumber / floor, 100 KB" tool_100kb floor_100kb "<=" 1.2
-summary_line "renumber / cat, 100 KB" tool_100kb cat_100kb -
-summary_line "renumber / floor, 2 MB" tool_2mb floor_2mb "<=" 1.3
-summary_line "renumber / cat, 2 MB" tool_2mb cat_2mb -
-summary_line "renumber / floor, 200 MB" tool_menu floor_menu "<=" 1.4
-summary_line "renumber / floor, 200 MB, CPU" tool_menu floor_menu "<=" 1.8 CPU
-summary_line "renumber / floor, every header renumbered" tool_misnumbered floor_misnumbered "<=" 1.5
-summary_line "renumber / floor, every header renumbered, CPU" tool_misnumbered floor_misnumbered \
-  "<=" 2.0 CPU
-summary_line "renumber / dd bs=1M, 200 MB" tool_menu dd_menu "<=" 2.0
-summary_line "mawk script / renumber, 200 MB" mawk_menu tool_menu ">=" 20
-summary_line "all-LF / CR LF, the same lines" tool_lf tool_menu "<=" 1.3
-summary_line "mixed line ends / CR LF, the same lines" tool_mixed tool_menu "<=" 1.3
-summary_line "1,000,000 families / 1,000, 100 MB" tool_families_1m tool_families_1k "<=" 3.5
+if [ -n "$against" ]; then
+  short=$(git -C "$root" rev-parse --short "$against_hash")
+  summary_line "renumber / $short, 200 MB" tool_menu earlier_menu "<=" 0.88
+  summary_line "renumber / $short, every header renumbered" tool_misnumbered earlier_misnumbered \
+    "<=" 0.88
+  summary_line "renumber / $short, 2 MB" tool_2mb earlier_2mb "<=" 1.03
+  summary_line "renumber / $short, 100 KB" tool_100kb earlier_100kb "<=" 1.03
+  summary_line "renumber / $short, 1 KB" tool_1kb earlier_1kb "<=" 1.00
+  echo "  The floor (reading and writing the files, nothing else) against $short, the least a"
+  echo "  version can take on this machine:"
+  summary_line "floor / $short, 200 MB" floor_menu earlier_menu -
+  summary_line "floor / $short, every header renumbered" floor_misnumbered earlier_misnumbered -
+else
+  summary_line "renumber / floor, 1 KB" tool_1kb floor_1kb "<=" 1.1
+  summary_line "renumber / cat, 1 KB" tool_1kb cat_1kb -
+  summary_line "renumber / floor, 100 KB" tool_100kb floor_100kb "<=" 1.2
+  summary_line "renumber / cat, 100 KB" tool_100kb cat_100kb -
+  summary_line "renumber / floor, 2 MB" tool_2mb floor_2mb "<=" 1.3
+  summary_line "renumber / cat, 2 MB" tool_2mb cat_2mb -
+  summary_line "renumber / floor, 200 MB" tool_menu floor_menu "<=" 1.4
+  summary_line "renumber / floor, 200 MB, CPU" tool_menu floor_menu "<=" 1.8 CPU
+  summary_line "renumber / floor, every header renumbered" tool_misnumbered floor_misnumbered "<=" 1.5
+  summary_line "renumber / floor, every header renumbered, CPU" tool_misnumbered floor_misnumbered \
+    "<=" 2.0 CPU
+  summary_line "renumber / dd bs=1M, 200 MB" tool_menu dd_menu "<=" 2.0
+  summary_line "mawk script / renumber, 200 MB" mawk_menu tool_menu ">=" 20
+  summary_line "all-LF / CR LF, the same lines" tool_lf tool_menu "<=" 1.3
+  summary_line "mixed line ends / CR LF, the same lines" tool_mixed tool_menu "<=" 1.3
+  summary_line "1,000,000 families / 1,000, 100 MB" tool_families_1m tool_families_1k "<=" 3.5
+fi
 if [ -z "$windows" ]; then
   summary_line "renumber.exe / floor_copy.exe, console to a file" exe_file floor_exe_file "<=" 1.4
   summary_line "renumber.exe / floor_copy.exe, wine console" exe_console floor_exe_console -
@@ -349,6 +463,10 @@ echo
 echo "Peak resident memory (GNU time), one run on each file:"
 printf '%s\n' "${memory_lines[@]}"
 echo "  Every file within its memory target: $memory_met"
+if [ -n "$against" ]; then
+  echo "The build of $against, one run on each file it was timed on:"
+  printf '%s\n' "${earlier_memory_lines[@]}"
+fi
 echo
 if [ ${#failures[@]} -gt 0 ]; then
   echo "MISMATCH: these outputs are not what they must be (the awk script's; for the floor, the"

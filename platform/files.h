@@ -133,6 +133,8 @@ class input_file final : public byte_source {
 
   read_result read(char* buffer, std::size_t size) override;
   bool changed_since_open() override;
+  // The file's size when it was opened, for a file on a disk; else 0.
+  std::uint64_t size_hint() const override { return identity_.size; }
   // Closes the file, if open; returns false if that failed.
   bool close() override;
 

@@ -1,9 +1,6 @@
 // Parsing and numbering of I-group headers.
 #include "header_renumberer.h"
 
-#include <charconv>
-#include <iterator>
-
 namespace renumber {
 namespace {
 
@@ -13,7 +10,31 @@ constexpr char number_end = ']';
 }  // namespace
 
 header_renumberer::header_renumberer(console_output& console, random_source random)
-    : console_(console), families_(random) {}
+    : console_(console), families_(random) {
+  numbered_[number_end_at] = number_end;
+}
+
+void header_renumberer::spell(std::uint64_t number) {
+  char* digit = numbered_ + number_end_at;
+  do {
+    *--digit = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number != 0);
+  number_begin_ = digit;
+  digit[-1] = number_letter;
+}
+
+void header_renumberer::count_on() {
+  char* digit = numbered_ + number_end_at;
+  while (digit != number_begin_ && digit[-1] == '9') *--digit = '0';
+  if (digit != number_begin_) {
+    ++digit[-1];
+  } else {
+    // All nines: one more digit, where the letter was.
+    *--number_begin_ = '1';
+    number_begin_[-1] = number_letter;
+  }
+}
 
 void header_renumberer::warn(std::string_view warning, line_piece line) {
   console_.write(warning);
@@ -50,19 +71,24 @@ piece_text header_renumberer::renumber_piece(line_piece line) {
   }
 
   // Headers of one family mostly come together: no lookup for them, 0.97 of the time on 200 MB.
-  if (family_ == nullptr || family_->name != prefix) family_ = &families_.find_or_add(prefix);
-  group_entry& family = *family_;
-  numbered_[0] = number_letter;
-  char* const digits_end =
-      std::to_chars(numbered_ + 1, std::end(numbered_) - 1, ++family.last_number).ptr;
-  *digits_end = number_end;
-  const std::string_view number(numbered_ + 1,
-                                static_cast<std::size_t>(digits_end - numbered_ - 1));
+  const bool same_family = family_ != nullptr && family_->name == prefix;
+  if (!same_family) family_ = &families_.find_or_add(prefix);
+  // Then the number's text is the last one's counted on: 0.98 of the time on 200 MB.
+  if (same_family && family_->last_number != UINT64_MAX) {
+    ++family_->last_number;
+    count_on();
+  } else {
+    spell(++family_->last_number);
+  }
+  const std::string_view number(
+      number_begin_, static_cast<std::size_t>(numbered_ + number_end_at - number_begin_));
+  const std::string_view numbered(number_begin_ - 1, number.size() + 2);
+  if (bracket == std::string_view::npos) {
+    return {true, prefix, numbered, header_tail_, header_tail_ends_line_, false};
+  }
   // Most headers already carry their number: then the line is its own rebuilt text.
-  if (bracket != std::string_view::npos && rest.substr(0, bracket) == number) return {};
-  return {true, prefix,
-          std::string_view(numbered_, static_cast<std::size_t>(digits_end + 1 - numbered_)),
-          header_tail_, header_tail_ends_line_};
+  if (rest.substr(0, bracket) == number) return {};
+  return {true, prefix, numbered, rest.substr(bracket + 1), line.ends_line, true};
 }
 
 }  // namespace renumber

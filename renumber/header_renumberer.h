@@ -34,6 +34,9 @@ struct piece_text {
   std::string_view numbered;  // "I", the new number and "]"
   std::string_view tail;      // what follows the "]", without its line end
   bool ends_line = false;
+  // True if `prefix` and `tail` are the line's own bytes, at its start and its end, and
+  // `ends_line` is the line's own: then only `numbered` differs from the line.
+  bool own_tail = false;
 };
 
 class header_renumberer {
@@ -57,6 +60,10 @@ class header_renumberer {
  private:
   void warn(std::string_view warning, line_piece line);
   void prefetch_family(std::string_view text);
+  // Sets the number's text to `number`.
+  void spell(std::uint64_t number);
+  // Sets the number's text, which spells one less than family_'s last number, to that number.
+  void count_on();
 
   console_output& console_;
   group_table families_;
@@ -64,7 +71,10 @@ class header_renumberer {
   // The tail of the most recent header that had its "]"; a header without one borrows it.
   std::string header_tail_;
   bool header_tail_ends_line_ = true;
-  char numbered_[22];  // "I", at most 20 digits and "]"
+  // "I", the digits of the last number given, ending at number_end_at, and "]".
+  static constexpr std::size_t number_end_at = 21;
+  char numbered_[number_end_at + 1] = {};
+  char* number_begin_ = numbered_ + number_end_at;
   std::uint64_t unnumbered_count_ = 0;
 };
 

@@ -198,6 +198,18 @@ TEST_P(changed_since_open_test, shows_every_change_to_the_file_read) {
 INSTANTIATE_TEST_SUITE_P(cases, changed_since_open_test, ::testing::ValuesIn(change_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(input_file, tells_its_size_when_opened) {
+  temp_folder folder;
+  write_file(folder / "menu.ini", std::string(1000, 'x'));
+  input_file menu;
+  ASSERT_TRUE(menu.open(folder / "menu.ini"));
+  EXPECT_EQ(menu.size_hint(), 1000U);
+  write_file(folder / "empty.ini", "");
+  input_file empty;
+  ASSERT_TRUE(empty.open(folder / "empty.ini"));
+  EXPECT_EQ(empty.size_hint(), 0U);
+}
+
 #ifdef __linux__
 // A FIFO has no size or times that tell: what its writer writes is no change.
 TEST(changed_since_open, a_fifo_is_never_changed) {

@@ -135,6 +135,26 @@ TEST(renumber_pass, looking_ahead_in_a_large_table_leaves_every_count_as_it_is) 
   EXPECT_TRUE(same_bytes(renumbered_sink.bytes, stored(renumbered)));
 }
 
+// The outputs of a menu file known to be large get larger buffers before the pass, and keep what
+// they held.
+TEST(renumber_pass, outputs_of_a_large_menu_keep_what_they_hold) {
+  const pass_case& c = pass_cases[3];  // mixed line ends, two changed headers
+  memory_source source(c.menu);
+  source.claimed_size = large_file_size;
+  text_reader menu(source);
+  memory_sink renumbered_sink, changes_sink;
+  text_writer renumbered(renumbered_sink), changes(changes_sink);
+  write_change_list_heading(changes);
+  renumbered.write("; before\r\n");
+  testing::memory_console console;
+  header_renumberer renumberer(console, fill_from_system_random);
+  EXPECT_TRUE(renumber_pass(menu, renumberer, renumbered, changes).complete());
+  ASSERT_TRUE(renumbered.flush());
+  ASSERT_TRUE(changes.flush());
+  EXPECT_EQ(renumbered_sink.bytes, stored("; before\n" + c.renumbered));
+  EXPECT_EQ(changes_sink.bytes, stored(std::string(change_list_heading) + c.changes));
+}
+
 struct failure_case {
   const char* name;
   std::size_t read_fails_at;

@@ -144,6 +144,26 @@ TEST(text_reader, a_large_input_is_read_whole_in_larger_blocks) {
   }
 }
 
+// A source that says it is large is read in larger blocks from the first read on; one that says
+// nothing, or less, from large_file_size on, as above.
+TEST(text_reader, a_source_known_to_be_large_is_read_in_larger_blocks_from_the_start) {
+  const std::string stored = "[AI1]\r\nKey=1\r\n";
+  for (const std::uint64_t claimed :
+       {std::uint64_t{0}, std::uint64_t{large_file_size - 1}, std::uint64_t{large_file_size}}) {
+    SCOPED_TRACE("claimed size " + std::to_string(claimed));
+    memory_source source(stored);
+    source.claimed_size = claimed;
+    text_reader reader(source);
+    EXPECT_EQ(reader.known_large(), claimed >= large_file_size);
+    std::string_view run;
+    ASSERT_EQ(reader.next_lines(run), read_status::lines);
+    EXPECT_EQ(run, stored);
+    EXPECT_EQ(text_reader_inspector::buffer_size(reader),
+              claimed >= large_file_size ? large_block_size : default_block_size);
+    EXPECT_EQ(reader.next_lines(run), read_status::end);
+  }
+}
+
 TEST(text_reader, buffer_is_bounded_by_the_longest_line_not_the_file) {
   struct bound_case {
     const char* name;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace renumber {
 
@@ -20,6 +21,8 @@ class byte_source {
   // True if the source may have changed since it was opened, so that what was read may mix two
   // versions of it; a source that cannot change, or cannot tell, says false.
   virtual bool changed_since_open() { return false; }
+  // Returns how many bytes the source holds, where that is known before reading; else 0.
+  virtual std::uint64_t size_hint() const { return 0; }
   // Ends reading; returns false if that failed. Nothing is read after it.
   virtual bool close() = 0;
 };

@@ -45,18 +45,23 @@ inline line_piece read_line(std::string_view stored) {
 
 }  // namespace stored_text
 
+// The searches are chosen once, at start, for the processor: AVX2 where it has it, else SSE2.
+using byte_search = const char* (*)(const char* begin, const char* end, char wanted);
+using line_feed_search = const char* (*)(const char* begin, const char* end);
+
 // Returns the first `wanted` byte in [begin, end), or `end`.
-const char* find_byte(const char* begin, const char* end, char wanted);
+extern const byte_search find_byte;
 
 // Returns the first header start (`header_start` at a line start) in [begin, end), which begins
 // a line; or `end`.
 const char* find_header_start(const char* begin, const char* end);
 
 // Returns the first lone LF in [begin, end), which begins a line; or `end`.
-const char* find_lone_line_feed(const char* begin, const char* end);
+extern const line_feed_search find_lone_line_feed;
 
 // The reader's blocks and the writers' buffers: 256 KiB, and 1 MiB once 32 MiB have passed, which
-// takes 0.96 of the time on 200 MB; small files keep the small size (1 MiB: 1.10 on 2 MB).
+// takes 0.96 of the time on 200 MB; small files keep the small size (1 MiB: 1.10 on 2 MB). A
+// source known to hold at least 32 MiB gets 1 MiB from the start: 0.98 of the time on 200 MB.
 inline constexpr std::size_t default_block_size = std::size_t{1} << 18;
 inline constexpr std::size_t large_block_size = std::size_t{1} << 20;
 inline constexpr std::size_t large_file_size = std::size_t{32} << 20;
@@ -68,8 +73,12 @@ enum class read_status { lines, end, failed, out_of_memory };
 // buffer grows to hold the longest line, so its size is bounded by that and the block size.
 class text_reader {
  public:
-  // Reads from `source` in blocks of `block_size` bytes (more only for a longer line).
+  // Reads from `source` in blocks of `block_size` bytes (more only for a longer line), of
+  // large_block_size from the start for a source whose size_hint() is large_file_size or more.
   explicit text_reader(byte_source& source, std::size_t block_size = default_block_size);
+
+  // True if the source is known to be large, and is read in large blocks from the start.
+  bool known_large() const { return known_large_; }
 
   // Sets `run` to the next whole lines, line ends as stored (the last may lack its LF), valid
   // until the next call; or returns why there are none.
@@ -105,6 +114,7 @@ class text_reader {
   std::size_t given_again_ = 0;  // the size of lines read ahead, still to be given
   bool input_ended_ = false;
   bool out_of_memory_ = false;
+  bool known_large_ = false;
 };
 
 // Buffered writing of one output, every line end in its stored form.
@@ -139,6 +149,10 @@ class text_writer {
 
   // Hands everything buffered to the sink; false if this or any earlier write failed.
   bool flush();
+
+  // Makes the buffer large_block_size now, as it becomes once the output is large, for an output
+  // known to become large; without the memory for it, the buffer stays as it is.
+  void expect_large_output();
 
   // False once a write to the sink has failed; later writes are then dropped.
   bool ok() const { return ok_; }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -18,7 +19,8 @@ namespace renumber::testing {
 // Yields `bytes`, at most `chunk` bytes a read; fails at offset `fail_at` if that is set, or
 // throws std::bad_alloc there if `runs_out_of_memory` is set, as a pass does when memory runs
 // out. Its close fails if `close_fails` is set; it says it changed since it was opened if
-// `changed` is set, as a menu file rewritten while it is read.
+// `changed` is set, as a menu file rewritten while it is read. It claims to hold `claimed_size`
+// bytes, as a file on a disk tells its size (0: not known).
 class memory_source final : public byte_source {
  public:
   static constexpr std::size_t never = static_cast<std::size_t>(-1);
@@ -45,6 +47,8 @@ class memory_source final : public byte_source {
     return !close_fails;
   }
 
+  std::uint64_t size_hint() const override { return claimed_size; }
+
   // How many bytes have been read so far.
   std::size_t offset() const { return offset_; }
 
@@ -52,6 +56,7 @@ class memory_source final : public byte_source {
   bool close_fails = false;
   bool changed = false;
   bool closed = false;
+  std::uint64_t claimed_size = 0;
 
  private:
   std::string_view bytes_;
