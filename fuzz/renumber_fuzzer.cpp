@@ -26,10 +26,10 @@
 
 namespace {
 
+using renumber::testing::as_written;
 using renumber::testing::change_record;
 using renumber::testing::memory_sink;
 using renumber::testing::memory_source;
-using renumber::testing::stored;
 
 void check(bool holds, const char* property) {
   if (!holds) {
@@ -128,14 +128,14 @@ void check_properties(std::string_view menu, std::size_t block, std::size_t chun
     }
     if (line != in) expected_changes += change_record(in, line);
   }
-  check(out.changes == stored(expected_changes), "one record per changed line, in order");
+  check(out.changes == as_written(expected_changes), "one record per changed line, in order");
   check(out.unnumbered == unnumbered, "un-numbered groups are counted");
-  check(out.renumbered == stored(joined(output)), "every line end is in its stored form");
+  check(out.renumbered == as_written(joined(output)), "every line end is in its stored form");
   check(out.renumbered.find(renumber::stored_text::end_of_input) == std::string::npos, "no 0x1A");
 
   // Read back, a line whose text ends in CR before a line end other than CR LF loses that CR, as
   // any such line of a menu file does: only that may change.
-  const std::string as_read_back = stored(joined(lines_as_read(out.renumbered)));
+  const std::string as_read_back = as_written(joined(lines_as_read(out.renumbered)));
   const pass_output again = run_pass(out.renumbered, block, chunk);
   check(again.renumbered == as_read_back, "renumbering twice changes nothing");
   check(again.changes.empty(), "renumbering twice records no change");

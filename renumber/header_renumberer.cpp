@@ -70,7 +70,8 @@ piece_text header_renumberer::renumber_piece(line_piece line) {
     header_tail_ends_line_ = line.ends_line;
   }
 
-  // Headers of one family mostly come together: no lookup for them, 0.97 of the time on 200 MB.
+  // Headers of one family mostly come together: no lookup for them, 0.95 and 0.98 of the time on
+  // 200 MB.
   const bool same_family = family_ != nullptr && family_->name == prefix;
   if (!same_family) family_ = &families_.find_or_add(prefix);
   // Then the number's text is the last one's counted on: 0.98 of the time on 200 MB.

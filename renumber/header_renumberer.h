@@ -49,8 +49,8 @@ class header_renumberer {
   piece_text renumber_piece(line_piece line);
 
   // Hints that `line` comes next, so its family's slot is loaded early when the table outgrows
-  // the caches: 0.75 of the time with 1,000,000 families. Changes no result.
-  void expect(line_piece line) {
+  // the caches: 0.77 of the time with 1,000,000 families. Changes no result.
+  void prefetch_family_of(line_piece line) {
     if (families_.is_large()) prefetch_family(line.text);
   }
 

@@ -180,8 +180,9 @@ TEST(header_renumberer, expecting_a_line_changes_nothing) {
   header_renumberer expecting(expecting_console, fill_from_system_random);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string from_plain = renumber_line(plain, lines[i]);
-    if (i + 1 < lines.size()) expecting.expect(as_piece(lines[i + 1]));
-    expecting.expect(as_piece(lines[(i * 7919) % lines.size()]));  // and a line not next
+    if (i + 1 < lines.size()) expecting.prefetch_family_of(as_piece(lines[i + 1]));
+    expecting.prefetch_family_of(
+        as_piece(lines[(i * 7919) % lines.size()]));  // and a line not next
     ASSERT_EQ(renumber_line(expecting, lines[i]), from_plain) << "line " << i;
   }
   EXPECT_EQ(expecting_console.str(), plain_console.str());

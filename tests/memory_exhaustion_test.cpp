@@ -389,7 +389,7 @@ buffer_run run_with_console_on_the_small_buffer() {
   result.run.console = read_file(folder / "console.txt");
   result.expected_console = on_the_console(banner + warnings + summary(2000) + prompt);
   result.outputs_as_expected =
-      file_holds(folder / changes_name, stored(heading + change_record("[AI7]\n", "[AI1]\n")));
+      file_holds(folder / changes_name, as_written(heading + change_record("[AI7]\n", "[AI1]\n")));
   return result;
 }
 
@@ -444,7 +444,7 @@ buffer_run run_with_no_first_block_for_the_reader() {
   result.run = run_large_streams(menu, {}, renumbered, changes, std::size_t{1} << 62);
   result.expected_console = out_of_memory + renumbered_incomplete + changes_incomplete + prompt;
   // The change list has its heading alone, the renumbered file nothing.
-  result.outputs_as_expected = renumbered.written == 0 && changes.written == stored_heading.size();
+  result.outputs_as_expected = renumbered.written == 0 && changes.written == written_heading.size();
   return result;
 }
 

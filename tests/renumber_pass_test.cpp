@@ -20,7 +20,8 @@ using testing::memory_sink;
 using testing::memory_source;
 using namespace testing;  // the tool's texts, and their stored form
 
-// The outputs are given as the tool holds text, each line end an LF: stored() gives their bytes.
+// The outputs are given as the tool holds text, each line end an LF: as_written() gives their
+// bytes.
 struct pass_case {
   const char* name;
   std::string menu;
@@ -92,8 +93,8 @@ TEST_P(pass_test, writes_expected_files_for_every_block_size) {
     EXPECT_TRUE(renumber_pass(menu, renumberer, renumbered, changes).complete());
     ASSERT_TRUE(renumbered.flush());
     ASSERT_TRUE(changes.flush());
-    EXPECT_EQ(renumbered_sink.bytes, stored(c.renumbered));
-    EXPECT_EQ(changes_sink.bytes, stored(c.changes));
+    EXPECT_EQ(renumbered_sink.bytes, as_written(c.renumbered));
+    EXPECT_EQ(changes_sink.bytes, as_written(c.changes));
     EXPECT_EQ(console.str(), c.console);
   }
 }
@@ -110,7 +111,7 @@ TEST(renumber_pass, looking_ahead_in_a_large_table_leaves_every_count_as_it_is) 
   // would the second "[AI]", numbered from the entry kept for the header before it, if that entry
   // were kept across the growth.
   // The menu file's lines end with CR LF; the renumbered text is built with LF, as the tool holds
-  // it, and stored() gives its bytes.
+  // it, and as_written() gives its bytes.
   std::string menu;
   std::string renumbered;
   for (int family = 0; family < 30000; ++family) {
@@ -132,7 +133,7 @@ TEST(renumber_pass, looking_ahead_in_a_large_table_leaves_every_count_as_it_is) 
   header_renumberer renumberer(console, fill_from_system_random);
   EXPECT_TRUE(renumber_pass(menu_text, renumberer, renumbered_text, changes).complete());
   ASSERT_TRUE(renumbered_text.flush());
-  EXPECT_TRUE(same_bytes(renumbered_sink.bytes, stored(renumbered)));
+  EXPECT_TRUE(same_bytes(renumbered_sink.bytes, as_written(renumbered)));
 }
 
 // The outputs of a menu file known to be large get larger buffers before the pass, and keep what
@@ -151,8 +152,8 @@ TEST(renumber_pass, outputs_of_a_large_menu_keep_what_they_hold) {
   EXPECT_TRUE(renumber_pass(menu, renumberer, renumbered, changes).complete());
   ASSERT_TRUE(renumbered.flush());
   ASSERT_TRUE(changes.flush());
-  EXPECT_EQ(renumbered_sink.bytes, stored("; before\n" + c.renumbered));
-  EXPECT_EQ(changes_sink.bytes, stored(std::string(change_list_heading) + c.changes));
+  EXPECT_EQ(renumbered_sink.bytes, as_written("; before\n" + c.renumbered));
+  EXPECT_EQ(changes_sink.bytes, as_written(std::string(change_list_heading) + c.changes));
 }
 
 struct failure_case {
@@ -189,11 +190,11 @@ TEST_P(pass_failure_test, names_what_failed_and_writes_the_rest_to_the_end) {
   menu += "[General]\r\n";
   std::string whole_renumbered;
   for (int i = 1; i <= 200; ++i)
-    whole_renumbered += stored("[AI" + std::to_string(i) + "]\nKey=1\n");
-  whole_renumbered += stored("[General]\n");
+    whole_renumbered += as_written("[AI" + std::to_string(i) + "]\nKey=1\n");
+  whole_renumbered += as_written("[General]\n");
   std::string whole_changes;
   for (int i = 1; i <= 200; ++i) {
-    whole_changes += stored(change_record("[AI0]\n", "[AI" + std::to_string(i) + "]\n"));
+    whole_changes += as_written(change_record("[AI0]\n", "[AI" + std::to_string(i) + "]\n"));
   }
   memory_source source(menu, 8, c.read_fails_at);
   text_reader menu_text(source, 8);

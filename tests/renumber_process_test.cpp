@@ -36,8 +36,8 @@ using namespace testing;  // the file names and console texts
 
 // The menu file most cases use, and what the run makes of it.
 const std::string small_menu = "[General]\r\n[AI3]\r\nKey=1\r\n";
-const std::string small_renumbered = stored("[General]\n[AI1]\nKey=1\n");
-const std::string small_changes = stored(heading + change_record("[AI3]\n", "[AI1]\n"));
+const std::string small_renumbered = as_written("[General]\n[AI1]\nKey=1\n");
+const std::string small_changes = as_written(heading + change_record("[AI3]\n", "[AI1]\n"));
 const std::string small_summary = summary(1);
 // The console text of a complete run on small_menu.
 const std::string small_console = banner + not_an_i_group("[General]\n") + small_summary + prompt;
@@ -194,7 +194,7 @@ std::string menu_with_many_warnings(std::string* renumbered) {
     menu += "[General]\r\nKey=1\r\n";
     renumbered_as_read += "[General]\nKey=1\n";
   }
-  *renumbered = stored(renumbered_as_read + "[AI1]\n");
+  *renumbered = as_written(renumbered_as_read + "[AI1]\n");
   menu += "[AI7]\r\n";
   return menu;
 }
@@ -237,7 +237,7 @@ void expect_many_warnings_outputs(const fs::path& work, const std::string& menu,
   EXPECT_TRUE(file_holds(work / menu_name, menu));
   EXPECT_TRUE(file_holds(work / renumbered_name, renumbered));
   EXPECT_TRUE(
-      file_holds(work / changes_name, stored(heading + change_record("[AI7]\n", "[AI1]\n"))));
+      file_holds(work / changes_name, as_written(heading + change_record("[AI7]\n", "[AI1]\n"))));
 }
 
 // Surroundings of the console that must never stop or spoil the files: the tool runs on a menu
@@ -347,7 +347,8 @@ TEST(renumber_process, a_long_line_with_a_lone_line_feed_is_copied_in_linear_tim
   EXPECT_LT(r.cpu_seconds, 10);
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(same_bytes(r.console, banner + summary(0) + prompt));
-  EXPECT_TRUE(file_holds(f.work / renumbered_name, stored("[AI1]\n" + long_line + "\n[AI2]\n")));
+  EXPECT_TRUE(
+      file_holds(f.work / renumbered_name, as_written("[AI1]\n" + long_line + "\n[AI2]\n")));
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -649,7 +650,7 @@ TEST(renumber_process, a_fifo_as_the_menu_file_without_a_writer_is_read_as_empty
   EXPECT_TRUE(same_bytes(r.console, banner + summary(0) + prompt));
   EXPECT_TRUE(same_bytes(r.errors, ""));
   EXPECT_TRUE(file_holds(f.work / renumbered_name, ""));
-  EXPECT_TRUE(file_holds(f.work / changes_name, stored_heading));
+  EXPECT_TRUE(file_holds(f.work / changes_name, written_heading));
 }
 
 // The console (standard output) is one of the three files, as after `renumber > name` or

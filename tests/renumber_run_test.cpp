@@ -53,9 +53,9 @@ TEST(renumber_run, renumbers_the_menu_file_and_reports) {
   const run_output out = run_in(folder.path());
   EXPECT_EQ(out.status, 0);
   EXPECT_EQ(out.console, banner + not_an_i_group("[General]\n") + summary(1) + prompt);
-  EXPECT_EQ(read_file(folder / renumbered_name), stored("[General]\n[AI1]\nKey=1\n[AI2]\n"));
+  EXPECT_EQ(read_file(folder / renumbered_name), as_written("[General]\n[AI1]\nKey=1\n[AI2]\n"));
   EXPECT_EQ(read_file(folder / changes_name),
-            stored(heading + change_record("[AI3]\n", "[AI1]\n")));
+            as_written(heading + change_record("[AI3]\n", "[AI1]\n")));
 }
 
 TEST(renumber_run, leaves_the_menu_file_as_it_was) {
@@ -114,9 +114,9 @@ TEST(renumber_run, a_console_that_cannot_be_written_fails_the_run_after_the_file
   console.fails = true;
   memory_input input("\n");
   EXPECT_EQ(renumber_run(folder.path(), input, console), 1);
-  EXPECT_EQ(read_file(folder / renumbered_name), stored("[General]\n[AI1]\n"));
+  EXPECT_EQ(read_file(folder / renumbered_name), as_written("[General]\n[AI1]\n"));
   EXPECT_EQ(read_file(folder / changes_name),
-            stored(heading + change_record("[AI3]\n", "[AI1]\n")));
+            as_written(heading + change_record("[AI3]\n", "[AI1]\n")));
   EXPECT_EQ(input.waits, 1);
   EXPECT_EQ(input.rest(), "");
 }
@@ -196,10 +196,10 @@ TEST_P(stream_failure_test, is_reported_instead_of_the_summary_with_every_file_c
   if (c.messages.find(cannot_read_menu) == std::string::npos &&
       c.messages.find(out_of_memory) == std::string::npos) {
     if (c.messages.find(cannot_write_renumbered) == std::string::npos) {
-      EXPECT_EQ(renumbered.bytes, stored("[AI1]\nKey=1\n"));
+      EXPECT_EQ(renumbered.bytes, as_written("[AI1]\nKey=1\n"));
     }
     if (c.messages.find(cannot_write_changes) == std::string::npos) {
-      EXPECT_EQ(changes.bytes, stored(heading + change_record("[AI3]\n", "[AI1]\n")));
+      EXPECT_EQ(changes.bytes, as_written(heading + change_record("[AI3]\n", "[AI1]\n")));
     }
   }
 }
@@ -216,7 +216,7 @@ TEST(renumber_open_files, a_complete_pass_on_streams_gives_the_summary) {
   text_reader menu_text(menu_source);
   EXPECT_EQ(renumber_open_files(menu_text, renumbered, changes, input, console), 0);
   EXPECT_EQ(console.str(), not_an_i_group("[General]\n") + summary(1) + prompt);
-  EXPECT_EQ(renumbered.bytes, stored("[General]\n[AI1]\n"));
+  EXPECT_EQ(renumbered.bytes, as_written("[General]\n[AI1]\n"));
   EXPECT_TRUE(menu_source.closed && renumbered.closed && changes.closed);
 }
 
@@ -228,7 +228,7 @@ TEST(renumber_open_files, a_pass_that_stops_early_names_both_outputs_as_incomple
   std::string whole_renumbered;
   for (int i = 1; static_cast<std::size_t>(menu.size()) < 8 * default_block_size; ++i) {
     menu += "[AI0]\r\nKey=some setting of the menu\r\n";
-    whole_renumbered += stored("[AI" + std::to_string(i) + "]\nKey=some setting of the menu\n");
+    whole_renumbered += as_written("[AI" + std::to_string(i) + "]\nKey=some setting of the menu\n");
   }
   const std::size_t fifth_block = 4 * default_block_size;
   const struct {
@@ -609,12 +609,12 @@ const io_failure_case io_failure_cases[] = {
      renumbered_name,
      "/dev/full",
      cannot_write_renumbered,
-     {{changes_name, stored(heading + change_record("[AI3]\n", "[AI1]\n"))}}},
+     {{changes_name, as_written(heading + change_record("[AI3]\n", "[AI1]\n"))}}},
     {"full_disk_for_the_change_list",
      changes_name,
      "/dev/full",
      cannot_write_changes,
-     {{renumbered_name, stored("[AI1]\nKey=1\n")}}},
+     {{renumbered_name, as_written("[AI1]\nKey=1\n")}}},
     // The first read fails, before the outputs are opened: neither is made.
     {"failed_read_of_the_menu_file", menu_name, "/proc/self/mem", cannot_read_menu, {}},
 };
@@ -649,11 +649,11 @@ TEST(renumber_run, an_output_that_still_writes_is_written_to_the_end_when_the_ot
   std::string renumbered;
   for (int i = 1; i <= 40000; ++i) {
     menu += "[AI0]\r\nKey=some setting\r\n";
-    renumbered += stored("[AI" + std::to_string(i) + "]\nKey=some setting\n");
+    renumbered += as_written("[AI" + std::to_string(i) + "]\nKey=some setting\n");
   }
-  std::string changes = stored_heading;
+  std::string changes = written_heading;
   for (int i = 1; i <= 40000; ++i) {
-    changes += stored(change_record("[AI0]\n", "[AI" + std::to_string(i) + "]\n"));
+    changes += as_written(change_record("[AI0]\n", "[AI" + std::to_string(i) + "]\n"));
   }
   const struct {
     const char* failing_name;
@@ -762,8 +762,8 @@ TEST(renumber_open_files, an_output_whose_flush_fails_at_its_close_is_reported) 
               (renumbered_fails ? cannot_write_renumbered : cannot_write_changes) + prompt);
     EXPECT_TRUE(failing.closed);
     // Every byte was written: only the flush failed.
-    const std::string renumbered_bytes = stored("[AI1]\nKey=1\n");
-    const std::string changes_bytes = stored(heading + change_record("[AI3]\n", "[AI1]\n"));
+    const std::string renumbered_bytes = as_written("[AI1]\nKey=1\n");
+    const std::string changes_bytes = as_written(heading + change_record("[AI3]\n", "[AI1]\n"));
     EXPECT_EQ(failing.bytes, renumbered_fails ? renumbered_bytes : changes_bytes);
     EXPECT_EQ(other.bytes, renumbered_fails ? changes_bytes : renumbered_bytes);
   }

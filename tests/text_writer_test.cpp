@@ -1,6 +1,6 @@
 // Writing text: each line end in its stored form (CR LF), bytes otherwise unchanged, through
 // buffers of any size, and write failures that stick. The stored form is stored_text::line_end,
-// which tool_texts.h's stored() puts in place of each LF; the golden cases hold its bytes.
+// which tool_texts.h's as_written() puts in place of each LF; the golden cases hold its bytes.
 #include "stored_text.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +15,8 @@ namespace renumber {
 namespace {
 
 using namespace std::string_literals;
+using testing::as_written;
 using testing::memory_sink;
-using testing::stored;
 
 TEST(text_writer, writes_bytes_as_they_are_and_each_line_end_in_its_stored_form) {
   const std::string text = "a\rb\0\x1a\xff"s;
@@ -31,7 +31,7 @@ TEST(text_writer, writes_bytes_as_they_are_and_each_line_end_in_its_stored_form)
     writer.end_line();
     writer.write("end");
     ASSERT_TRUE(writer.flush());
-    EXPECT_EQ(sink.bytes, stored(text + "\n\nend"));
+    EXPECT_EQ(sink.bytes, as_written(text + "\n\nend"));
   }
 }
 
@@ -64,9 +64,9 @@ TEST_P(stored_lines_test, stores_every_line_end_in_its_stored_form_for_every_buf
     SCOPED_TRACE("buffer " + std::to_string(buffer));
     memory_sink sink;
     text_writer writer(sink, buffer);
-    writer.write_stored(c.lines);
+    writer.write_held_lines(c.lines);
     ASSERT_TRUE(writer.flush());
-    EXPECT_EQ(sink.bytes, stored(c.as_read));
+    EXPECT_EQ(sink.bytes, as_written(c.as_read));
   }
 }
 
@@ -90,7 +90,7 @@ TEST(text_writer, bulk_copy_of_stored_lines_agrees_with_a_plain_conversion) {
       if (lines[i] == '\r' && i + 1 < lines.size() && lines[i + 1] == '\n') continue;
       as_read += lines[i];
     }
-    const std::string expected = stored(as_read);
+    const std::string expected = as_written(as_read);
     for (const std::size_t buffer :
          {std::size_t{150}, std::size_t{211}, std::size_t{1000}, default_block_size}) {
       memory_sink sink;
@@ -99,8 +99,8 @@ TEST(text_writer, bulk_copy_of_stored_lines_agrees_with_a_plain_conversion) {
       // The text in two runs, split at a line end, as the pass hands them over.
       const std::size_t split = lines.find('\n', lines.size() / 2);
       const std::size_t first = split == std::string::npos ? lines.size() : split + 1;
-      writer.write_stored(std::string_view(lines).substr(0, first));
-      writer.write_stored(std::string_view(lines).substr(first));
+      writer.write_held_lines(std::string_view(lines).substr(0, first));
+      writer.write_held_lines(std::string_view(lines).substr(first));
       ASSERT_TRUE(writer.flush());
       ASSERT_EQ(sink.bytes, "ab" + expected)
           << "buffer " << buffer << ", lines " << ::testing::PrintToString(lines);
@@ -116,20 +116,20 @@ TEST(text_writer, writes_a_rebuilt_header_from_its_parts) {
     writer.write_piece({true, "[A", "I1]", " tail\r", true});  // a lone CR is an ordinary byte
     writer.write_piece({true, "[B", "I22]", "", false});
     ASSERT_TRUE(writer.flush());
-    EXPECT_EQ(sink.bytes, stored("[AI1] tail\r\n[BI22]"));
+    EXPECT_EQ(sink.bytes, as_written("[AI1] tail\r\n[BI22]"));
   }
 }
 
 TEST(text_writer, writes_in_order_through_a_small_buffer) {
   memory_sink sink;
   text_writer writer(sink, 4);
-  writer.write_stored("ab\r\n");
+  writer.write_held_lines("ab\r\n");
   writer.write("0123456789");  // larger than the buffer
   writer.end_line();
-  writer.write_stored("");
+  writer.write_held_lines("");
   writer.write("x");
   ASSERT_TRUE(writer.flush());
-  EXPECT_EQ(sink.bytes, stored("ab\n0123456789\nx"));
+  EXPECT_EQ(sink.bytes, as_written("ab\n0123456789\nx"));
 }
 
 // A large output is written through a larger buffer once it is known to be large: every byte
@@ -141,14 +141,14 @@ TEST(text_writer, a_large_output_is_written_whole_through_a_larger_buffer) {
   for (int i = 0; expected.size() < large_file_size + 3 * large_block_size; ++i) {
     const std::string line(static_cast<std::size_t>(i % 500), static_cast<char>('a' + i % 26));
     if (i % 3 == 0) {
-      writer.write_stored(line + "\n" + line + "\r\n");
+      writer.write_held_lines(line + "\n" + line + "\r\n");
     } else {
       writer.write(line);
       writer.end_line();
       writer.write(line);
       writer.end_line();
     }
-    expected += stored(line + "\n" + line + "\n");
+    expected += as_written(line + "\n" + line + "\n");
   }
   writer.write(std::string(3 * large_block_size, 'z'));  // larger than the buffer
   expected += std::string(3 * large_block_size, 'z');
@@ -164,15 +164,15 @@ TEST(text_writer, adds_nothing_of_its_own) {
 }
 
 TEST(text_writer, a_failed_write_sticks_and_drops_what_follows) {
-  memory_sink sink(stored("abc\n").size() + 1);
+  memory_sink sink(as_written("abc\n").size() + 1);
   text_writer writer(sink, 4);
-  writer.write_stored("abc\n");
+  writer.write_held_lines("abc\n");
   EXPECT_TRUE(writer.ok());
-  writer.write_stored("defg\n");
+  writer.write_held_lines("defg\n");
   EXPECT_FALSE(writer.ok());
   writer.write("h");
   EXPECT_FALSE(writer.flush());
-  EXPECT_EQ(sink.bytes, stored("abc\n"));
+  EXPECT_EQ(sink.bytes, as_written("abc\n"));
 }
 
 // The disk is full for one write and has room again at once: the failed flush must not be
@@ -185,7 +185,7 @@ TEST(text_writer, a_flush_that_fails_once_fails_the_writer_for_good) {
     text_writer writer(sink, 8);
     writer.write("first");
     writer.write(std::string(next_size, 'x'));  // does not fit: the buffer is flushed first
-    writer.write_stored("last\n");
+    writer.write_held_lines("last\n");
     EXPECT_FALSE(writer.ok());
     EXPECT_FALSE(writer.flush());
     EXPECT_EQ(sink.bytes.find("first"), std::string::npos);

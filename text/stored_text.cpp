@@ -375,7 +375,7 @@ text_writer::text_writer(byte_sink& sink, std::size_t buffer_size)
       capacity_(buffer_size > 0 ? buffer_size : 1),
       buffer_(new char[capacity_]) {}  // not std::make_unique, which fills it with zeros
 
-void text_writer::write_stored(std::string_view lines) {
+void text_writer::write_held_lines(std::string_view lines) {
   const char* p = lines.data();
   const char* const end = p + lines.size();
   constexpr std::size_t least_input = 64;

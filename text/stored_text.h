@@ -1,11 +1,12 @@
-// Text as the menu file and the outputs store it: the line-end convention, the byte that ends the
-// menu file, a start the tool cannot read, the searches for the few bytes that need work, and the
-// reader and writer of stored text. Every part of the tool that looks at stored bytes does it here.
+// Text as the files store it: the line-end convention, the byte that ends the menu file, a start
+// the tool cannot read, the searches for the few bytes that need work (the pass finds its header
+// lines with them), and the reader and writer of stored text.
 //
-// Within the tool a line ends with a single LF. In the menu file a line ends with CR LF or with a
-// lone LF, one without a CR right before it (a CR not followed by LF is an ordinary byte); in the
-// outputs every line ends with `line_end`, CR LF. So stored lines without a lone LF are already in
-// the outputs' form and are copied as they are; only a lone LF needs its CR.
+// Two forms of stored text. As the menu file holds it ("held"), a line ends with CR LF or with a
+// lone LF, one without a CR right before it (a CR not followed by LF is an ordinary byte). As the
+// outputs are written ("written"), every line ends with `line_end`, CR LF. Within the tool a line
+// ends with a single LF. So held lines without a lone LF are already in the written form and are
+// copied as they are; only a lone LF needs its CR.
 #pragma once
 
 #include <cstddef>
@@ -23,7 +24,7 @@ namespace stored_text {
 inline constexpr char line_feed = '\n';
 inline constexpr char carriage_return = '\r';
 
-// How every line end is stored in the outputs, and how the menu file usually stores it.
+// How every line end is written in the outputs, and how the menu file mostly holds it.
 inline constexpr std::string_view line_end = "\r\n";
 
 // A byte that ends the menu file for good: nothing from it on is read.
@@ -36,11 +37,12 @@ inline bool starts_as_utf16(std::string_view text) {
   return start == "\xff\xfe" || start == "\xfe\xff";
 }
 
-// Returns `stored`, one line up to and with its LF if it has one, as the tool reads it.
-inline line_piece read_line(std::string_view stored) {
-  if (stored.empty() || stored.back() != line_feed) return {stored, false};
-  stored.remove_suffix(stored.size() >= 2 && stored[stored.size() - 2] == carriage_return ? 2 : 1);
-  return {stored, true};
+// Returns `held`, one line as the menu file holds it, up to and with its LF if it has one, as the
+// tool reads it: its text without its line end, and whether it has one.
+inline line_piece as_read(std::string_view held) {
+  if (held.empty() || held.back() != line_feed) return {held, false};
+  held.remove_suffix(held.size() >= 2 && held[held.size() - 2] == carriage_return ? 2 : 1);
+  return {held, true};
 }
 
 }  // namespace stored_text
@@ -69,7 +71,7 @@ inline constexpr std::size_t large_file_size = std::size_t{32} << 20;
 // What a read of lines met: lines, the end of the input, a failed read, or too little memory.
 enum class read_status { lines, end, failed, out_of_memory };
 
-// Reads the menu file's text in runs of whole lines, as stored, up to the end-of-input byte. The
+// Reads the menu file's text in runs of whole lines, as held, up to the end-of-input byte. The
 // buffer grows to hold the longest line, so its size is bounded by that and the block size.
 class text_reader {
  public:
@@ -80,7 +82,7 @@ class text_reader {
   // True if the source is known to be large, and is read in large blocks from the start.
   bool known_large() const { return known_large_; }
 
-  // Sets `run` to the next whole lines, line ends as stored (the last may lack its LF), valid
+  // Sets `run` to the next whole lines, line ends as held (the last may lack its LF), valid
   // until the next call; or returns why there are none.
   read_status next_lines(std::string_view& run);
 
@@ -117,13 +119,13 @@ class text_reader {
   bool known_large_ = false;
 };
 
-// Buffered writing of one output, every line end in its stored form.
+// Buffered writing of one output, every line end in the written form.
 class text_writer {
  public:
   // Writes to `sink` through a buffer of `buffer_size` bytes.
   explicit text_writer(byte_sink& sink, std::size_t buffer_size = default_block_size);
 
-  // Writes `text` as it is: text without an LF, or stored lines without a lone LF.
+  // Writes `text` as it is: text without an LF, or held lines without a lone LF.
   void write(std::string_view text) {
     if (text.size() <= capacity_ - used_ && ok_) {
       std::memcpy(buffer_.get() + used_, text.data(), text.size());
@@ -144,8 +146,19 @@ class text_writer {
     if (text.ends_line) end_line();
   }
 
-  // Writes `lines`, as the menu file stores them, with every lone LF stored as CR LF.
-  void write_stored(std::string_view lines);
+  // Writes `lines`, as the menu file holds them, in the written form: every lone LF as CR LF.
+  void write_held_lines(std::string_view lines);
+
+  // Writes the held lines [begin, end) in the written form; `without_lone_line_feed` says that
+  // they hold no lone LF, so that they are written as they are.
+  void write_held_lines(const char* begin, const char* end, bool without_lone_line_feed) {
+    const std::string_view lines(begin, static_cast<std::size_t>(end - begin));
+    if (without_lone_line_feed) {
+      write(lines);
+    } else {
+      write_held_lines(lines);
+    }
+  }
 
   // Hands everything buffered to the sink; false if this or any earlier write failed.
   bool flush();

@@ -46,8 +46,9 @@ inline std::string summary(std::uint64_t unnumbered_count) {
          std::to_string(unnumbered_count) + "\n" + console_texts::changes_named;
 }
 
-// Returns `text`, whose lines end with LF, as an output stores it: each LF as the stored line end.
-inline std::string stored(std::string_view text) {
+// Returns `text`, whose lines end with LF, as an output is written: each LF as the written line
+// end.
+inline std::string as_written(std::string_view text) {
   std::string result;
   for (const char c : text) {
     if (c == stored_text::line_feed) {
@@ -61,7 +62,7 @@ inline std::string stored(std::string_view text) {
 
 // The change list's heading as the tool holds it and as the file stores it.
 inline const std::string heading{change_list_heading};
-inline const std::string stored_heading = stored(change_list_heading);
+inline const std::string written_heading = as_written(change_list_heading);
 
 // Returns the warning printed for an un-numbered group `line` (with its LF, if it has one).
 inline std::string not_an_i_group(std::string_view line) {
@@ -74,7 +75,7 @@ inline std::string lacks_closing_bracket(std::string_view line) {
 }
 
 // Returns the record of a change from `read` to `written` (each with its LF, if it has one), with
-// LF line ends: stored() gives the bytes in the file.
+// LF line ends: as_written() gives the bytes in the file.
 inline std::string change_record(std::string_view read, std::string_view written) {
   return std::string(original_value_label) + std::string(read) + std::string(new_value_label) +
          std::string(written) + "\n";

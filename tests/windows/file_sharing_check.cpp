@@ -47,8 +47,8 @@ const std::string standard_output_is_menu =
     on_the_console(renumber::testing::standard_output_is_menu);
 
 const std::string menu = "[AI3]\r\nKey=1\r\n";
-const std::string renumbered = renumber::testing::stored("[AI1]\nKey=1\n");
-const std::string changes = renumber::testing::stored(
+const std::string renumbered = renumber::testing::as_written("[AI1]\nKey=1\n");
+const std::string changes = renumber::testing::as_written(
     renumber::testing::heading + renumber::testing::change_record("[AI3]\n", "[AI1]\n"));
 
 int failures = 0;
