@@ -41,14 +41,17 @@ __m128i lone_line_feeds(const char* block) {
 // Room the bulk copy wants beyond twice its input: a vector store may run past its last byte.
 constexpr std::size_t copy_slack = 16;
 
-// Copies the stored lines [p, end) to `out`, which has room for 2 * (end - p) + copy_slack bytes,
-// each lone LF as CR LF; returns the end of what it wrote. A CR goes in before each lone LF and
-// the block's rest is stored again, one byte on: 0.83 of the time of a copy a line, LF files.
-char* copy_stored_lines(const char* p, const char* end, char* out) {
+// Copies the held lines [p, end), which may begin and end anywhere in a line, to `out`, which has
+// room for 2 * (end - p) + copy_slack bytes, in the written form: each lone LF as CR LF;
+// `after_carriage_return` says whether the byte before `p` was a CR. Returns the end of what it
+// wrote. A CR goes in before each lone LF and the block's rest is stored again, one byte on: 0.83
+// of the time of a copy a line, LF files.
+char* copy_held_lines(const char* p, const char* end, char* out, bool after_carriage_return) {
   const char* const start = p;
 #ifdef __SSE2__
   if (end - p >= 33) {
-    if (*p == line_feed) *out++ = carriage_return;  // the first byte has no byte before it
+    // The first byte's byte before it is not in [p, end).
+    if (*p == line_feed && !after_carriage_return) *out++ = carriage_return;
     *out++ = *p++;
     // Each round may read 15 bytes past its block, when it stores the block's rest again.
     for (; end - p >= 32; p += 16) {
@@ -84,7 +87,9 @@ char* copy_stored_lines(const char* p, const char* end, char* out) {
   std::memcpy(out, p, static_cast<std::size_t>(lf - p));
   out += lf - p;
   if (lf != end) {
-    if (lf == start || lf[-1] != carriage_return) *out++ = carriage_return;
+    if (lf == start ? !after_carriage_return : lf[-1] != carriage_return) {
+      *out++ = carriage_return;
+    }
     *out++ = line_feed;
     p = lf + 1;
     while (p < end) {
@@ -379,28 +384,28 @@ void text_writer::write_held_lines(std::string_view lines) {
   const char* p = lines.data();
   const char* const end = p + lines.size();
   constexpr std::size_t least_input = 64;
-  if (capacity_ >= 2 * least_input + copy_slack) {
-    // Straight into the buffer, in pieces that fit, each ending at a line end, so that the next
-    // starts a line.
+  constexpr std::size_t least_room = 2 * least_input + copy_slack;
+  if (capacity_ >= least_room) {
+    // Straight into the buffer, in pieces that fit, cut anywhere: a piece knows whether the byte
+    // before it was a CR. The lines begin a line, or follow a header's "]".
     while (ok_ && p < end) {
       std::size_t room = capacity_ - used_;
-      if (room < 2 * least_input + copy_slack) {
+      if (room < least_room) {
         if (!flush()) return;
         room = capacity_;
       }
-      const char* piece_end = end;
-      if (static_cast<std::size_t>(end - p) > (room - copy_slack) / 2) {
-        const char* const limit = p + (room - copy_slack) / 2;
-        piece_end = limit;
-        while (piece_end > p && piece_end[-1] != line_feed) --piece_end;
-        if (piece_end == p) break;  // a line longer than the room: written below, line by line
-      }
+      const char* const piece_end =
+          p + std::min(static_cast<std::size_t>(end - p), (room - copy_slack) / 2);
+      const bool after_carriage_return = p != lines.data() && p[-1] == carriage_return;
       char* const out = buffer_.get() + used_;
-      used_ += static_cast<std::size_t>(copy_stored_lines(p, piece_end, out) - out);
+      used_ +=
+          static_cast<std::size_t>(copy_held_lines(p, piece_end, out, after_carriage_return) - out);
       p = piece_end;
     }
+    return;
   }
-  // Each search starts a line: the lines start one, and so does the byte after an LF.
+  // A buffer too small for the copy (a few bytes): line by line. Each search starts a line: the
+  // lines start one, and so does the byte after an LF.
   while (p < end) {
     const char* const lone = find_lone_line_feed(p, end);
     write(std::string_view(p, static_cast<std::size_t>(lone - p)));
