@@ -190,53 +190,54 @@ unsigned lowest_bit_index_64(std::uint64_t mask) {
   return static_cast<unsigned>(__builtin_ctzll(mask));
 }
 
-RENUMBER_TARGET_AVX2 const char* find_byte_avx2(const char* begin, const char* end, char wanted) {
-  const char* p = begin;
-  if (end - p < 32) return find_byte_generic(p, end, wanted);
-  const __m256i target = _mm256_set1_epi8(wanted);
-  // Two blocks a round, one test for both.
+// Returns the first byte in [p, end), at least 32 of them, that `marks` marks in the 32-byte block
+// it is given, or `end`: the loop that both AVX2 searches share, two blocks a round, one test for
+// both.
+template <typename block_marks>
+RENUMBER_TARGET_AVX2 const char* first_marked_avx2(const char* p, const char* end,
+                                                   block_marks marks) {
   for (; end - p >= 64; p += 64) {
-    const __m256i first = _mm256_cmpeq_epi8(load_32(p), target);
-    const __m256i second = _mm256_cmpeq_epi8(load_32(p + 32), target);
+    const __m256i first = marks(p);
+    const __m256i second = marks(p + 32);
     const __m256i either = _mm256_or_si256(first, second);
     if (!_mm256_testz_si256(either, either)) {
       return p + lowest_bit_index_64(mask_of_32(first) | std::uint64_t{mask_of_32(second)} << 32);
     }
   }
   if (end - p >= 32) {
-    if (const std::uint32_t found = mask_of_32(_mm256_cmpeq_epi8(load_32(p), target))) {
-      return p + lowest_bit_index(found);
-    }
+    if (const std::uint32_t found = mask_of_32(marks(p))) return p + lowest_bit_index(found);
     p += 32;
   }
   if (p == end) return end;
-  // The last block ends at the end: the bytes it shares with the one before held no match.
-  const std::uint32_t found = mask_of_32(_mm256_cmpeq_epi8(load_32(end - 32), target));
+  // The last block ends at the end: the bytes it shares with the one before held no mark.
+  const std::uint32_t found = mask_of_32(marks(end - 32));
   return found != 0 ? end - 32 + lowest_bit_index(found) : end;
+}
+
+// Marks the bytes of a block that are `wanted`.
+struct wanted_bytes_32 {
+  __m256i target;
+  RENUMBER_TARGET_AVX2 __m256i operator()(const char* block) const {
+    return _mm256_cmpeq_epi8(load_32(block), target);
+  }
+};
+
+// Marks the LFs of a block that have no CR right before them.
+struct lone_line_feeds_in_32 {
+  RENUMBER_TARGET_AVX2 __m256i operator()(const char* block) const {
+    return lone_line_feeds_32(block);
+  }
+};
+
+RENUMBER_TARGET_AVX2 const char* find_byte_avx2(const char* begin, const char* end, char wanted) {
+  if (end - begin < 32) return find_byte_generic(begin, end, wanted);
+  return first_marked_avx2(begin, end, wanted_bytes_32{_mm256_set1_epi8(wanted)});
 }
 
 RENUMBER_TARGET_AVX2 const char* find_lone_line_feed_avx2(const char* begin, const char* end) {
   if (end - begin < 33) return find_lone_line_feed_generic(begin, end);
   if (*begin == line_feed) return begin;
-  const char* p = begin + 1;
-  for (; end - p >= 64; p += 64) {
-    const __m256i first = lone_line_feeds_32(p);
-    const __m256i second = lone_line_feeds_32(p + 32);
-    const __m256i either = _mm256_or_si256(first, second);
-    if (!_mm256_testz_si256(either, either)) {
-      return p + lowest_bit_index_64(mask_of_32(first) | std::uint64_t{mask_of_32(second)} << 32);
-    }
-  }
-  if (end - p >= 32) {
-    if (const std::uint32_t found = mask_of_32(lone_line_feeds_32(p))) {
-      return p + lowest_bit_index(found);
-    }
-    p += 32;
-  }
-  if (p == end) return end;
-  // The last block ends at the end: the bytes it shares with the one before held none.
-  const std::uint32_t found = mask_of_32(lone_line_feeds_32(end - 32));
-  return found != 0 ? end - 32 + lowest_bit_index(found) : end;
+  return first_marked_avx2(begin + 1, end, lone_line_feeds_in_32{});
 }
 #endif
 
