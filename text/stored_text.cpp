@@ -105,36 +105,50 @@ char* copy_held_lines(const char* p, const char* end, char* out, bool after_carr
   return out;
 }
 
+#ifdef __SSE2__
+// Returns the first byte in [p, end), at least 16 of them, that `marks` marks in the 16-byte block
+// it is given, or `end`: the loop that both SSE2 searches share, `blocks_a_round` blocks a round
+// and one test for all of them, which cuts the work of the rounds that find nothing.
+template <int blocks_a_round, typename block_marks>
+const char* first_marked(const char* p, const char* end, block_marks marks) {
+  static_assert(blocks_a_round >= 1 && blocks_a_round <= 4, "a round's marks fill 64 bits");
+  constexpr std::ptrdiff_t round = 16 * blocks_a_round;
+  for (; end - p >= round; p += round) {
+    __m128i marked[blocks_a_round];
+    __m128i any = marked[0] = marks(p);
+    for (int block = 1; block < blocks_a_round; ++block) {
+      marked[block] = marks(p + 16 * block);
+      any = _mm_or_si128(any, marked[block]);
+    }
+    if (mask_of(any) != 0) {
+      std::uint64_t found = 0;
+      for (int block = 0; block < blocks_a_round; ++block) {
+        found |= std::uint64_t{mask_of(marked[block])} << (16 * block);
+      }
+      return p + __builtin_ctzll(found);
+    }
+  }
+  for (; end - p >= 16; p += 16) {
+    if (const unsigned found = mask_of(marks(p))) return p + lowest_bit_index(found);
+  }
+  if (p == end) return end;
+  // The last block ends at the end: the bytes it shares with the one before held no mark.
+  const unsigned found = mask_of(marks(end - 16));
+  return found != 0 ? end - 16 + lowest_bit_index(found) : end;
+}
+#endif
+
 // The searches for any processor: SSE2 where the compiler targets it, else a byte at a time.
 const char* find_byte_generic(const char* begin, const char* end, char wanted) {
-  const char* p = begin;
 #ifdef __SSE2__
   // Against the C library's memchr: 0.87 of the time of the Windows build under wine, 20 MB.
-  if (end - p >= 16) {
+  if (end - begin >= 16) {
     const __m128i target = all(wanted);
-    // Four blocks a round: one test of all four cuts the work of the rounds that find nothing.
-    for (; end - p >= 64; p += 64) {
-      const __m128i a = _mm_cmpeq_epi8(load(p), target);
-      const __m128i b = _mm_cmpeq_epi8(load(p + 16), target);
-      const __m128i c = _mm_cmpeq_epi8(load(p + 32), target);
-      const __m128i d = _mm_cmpeq_epi8(load(p + 48), target);
-      if (mask_of(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0) {
-        const unsigned found = mask_of(a) | mask_of(b) << 16;
-        if (found != 0) return p + lowest_bit_index(found);
-        return p + 32 + lowest_bit_index(mask_of(c) | mask_of(d) << 16);
-      }
-    }
-    for (; end - p >= 16; p += 16) {
-      const unsigned found = mask_of(_mm_cmpeq_epi8(load(p), target));
-      if (found != 0) return p + lowest_bit_index(found);
-    }
-    if (p == end) return end;
-    // The last block ends at the end: the bytes it shares with the one before held no match.
-    const unsigned found = mask_of(_mm_cmpeq_epi8(load(end - 16), target));
-    return found != 0 ? end - 16 + lowest_bit_index(found) : end;
+    return first_marked<4>(
+        begin, end, [target](const char* block) { return _mm_cmpeq_epi8(load(block), target); });
   }
 #endif
-  for (; p < end; ++p) {
+  for (const char* p = begin; p < end; ++p) {
     if (*p == wanted) return p;
   }
   return end;
@@ -144,25 +158,7 @@ const char* find_lone_line_feed_generic(const char* begin, const char* end) {
   if (begin == end || *begin == line_feed) return begin;
   const char* p = begin + 1;
 #ifdef __SSE2__
-  if (end - p >= 16) {
-    // Two blocks a round, one test for both.
-    for (; end - p >= 32; p += 32) {
-      const __m128i first = lone_line_feeds(p);
-      const __m128i second = lone_line_feeds(p + 16);
-      if (mask_of(_mm_or_si128(first, second)) != 0) {
-        const unsigned found = mask_of(first) | mask_of(second) << 16;
-        return p + lowest_bit_index(found);
-      }
-    }
-    if (end - p >= 16) {
-      if (const unsigned found = mask_of(lone_line_feeds(p))) return p + lowest_bit_index(found);
-      p += 16;
-    }
-    if (p == end) return end;
-    // The last block ends at the end: the bytes it shares with the one before held none.
-    const unsigned found = mask_of(lone_line_feeds(end - 16));
-    return found != 0 ? end - 16 + lowest_bit_index(found) : end;
-  }
+  if (end - p >= 16) return first_marked<2>(p, end, lone_line_feeds);
 #endif
   for (; p < end; ++p) {
     if (*p == line_feed && p[-1] != carriage_return) return p;
