@@ -164,9 +164,16 @@ DWORD run_tool(const fs::path& tool, const fs::path& folder, const console_file&
                                                         fs::path(console.name).wstring() + L"\""
                                                   : quoted_tool;
   DWORD status = 0;
-  if (!CreateProcessW(console.through_cmd ? nullptr : tool.c_str(), command_line.data(), nullptr,
-                      nullptr, TRUE, 0, nullptr, folder.c_str(), &startup, &process)) {
-    expect(false, "the tool could not be started");
+  // Wine on a loaded machine has been seen to refuse a start now and then: a few tries.
+  bool started = false;
+  for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+    if (attempt > 0) Sleep(500);
+    started =
+        CreateProcessW(console.through_cmd ? nullptr : tool.c_str(), command_line.data(), nullptr,
+                       nullptr, TRUE, 0, nullptr, folder.c_str(), &startup, &process) != 0;
+  }
+  if (!started) {
+    expect(false, "the tool could not be started (error " + std::to_string(GetLastError()) + ")");
   } else {
     if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
       TerminateProcess(process.hProcess, 99);
