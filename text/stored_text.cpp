@@ -109,20 +109,20 @@ char* copy_held_lines(const char* p, const char* end, char* out, bool after_carr
 // Returns the first byte in [p, end), at least 16 of them, that `marks` marks in the 16-byte block
 // it is given, or `end`: the loop that both SSE2 searches share, `blocks_a_round` blocks a round
 // and one test for all of them, which cuts the work of the rounds that find nothing.
-template <int blocks_a_round, typename block_marks>
+template <std::ptrdiff_t blocks_a_round, typename block_marks>
 const char* first_marked(const char* p, const char* end, block_marks marks) {
   static_assert(blocks_a_round >= 1 && blocks_a_round <= 4, "a round's marks fill 64 bits");
   constexpr std::ptrdiff_t round = 16 * blocks_a_round;
   for (; end - p >= round; p += round) {
     __m128i marked[blocks_a_round];
     __m128i any = marked[0] = marks(p);
-    for (int block = 1; block < blocks_a_round; ++block) {
+    for (std::ptrdiff_t block = 1; block < blocks_a_round; ++block) {
       marked[block] = marks(p + 16 * block);
       any = _mm_or_si128(any, marked[block]);
     }
     if (mask_of(any) != 0) {
       std::uint64_t found = 0;
-      for (int block = 0; block < blocks_a_round; ++block) {
+      for (std::ptrdiff_t block = 0; block < blocks_a_round; ++block) {
         found |= std::uint64_t{mask_of(marked[block])} << (16 * block);
       }
       return p + __builtin_ctzll(found);
