@@ -132,7 +132,14 @@ class input_file final : public byte_source {
   open_outcome open_at_once(const std::filesystem::path& path) { return open_file(path, false); }
 
   read_result read(char* buffer, std::size_t size) override;
-  bool changed_since_open() override;
+  bool changed_since_open() override {
+    // A FIFO or a device has no size or times that tell.
+    if (!open_ || !identity_.is_regular_file) return false;
+    const file_identity now = identify_handle(handle_);
+    return !now.is_regular_file || now.size != identity_.size ||
+           now.modified != identity_.modified || now.changed != identity_.changed ||
+           bytes_read_ > identity_.size || (read_to_its_end_ && bytes_read_ != identity_.size);
+  }
   // The file's size when it was opened, for a file on a disk; else 0.
   std::uint64_t size_hint() const override { return identity_.size; }
   // Closes the file, if open; returns false if that failed.

@@ -127,17 +127,6 @@ read_result input_file::read(char* buffer, std::size_t size) {
   return {static_cast<std::size_t>(count), false};
 }
 
-bool input_file::changed_since_open() {
-  // A FIFO or a device has no size or times that tell.
-  if (!open_ || !identity_.is_regular_file) return false;
-  struct stat status {};
-  if (fstat(handle_, &status) != 0) return true;
-  const file_identity now = identity_of(status);
-  return now.size != identity_.size || now.modified != identity_.modified ||
-         now.changed != identity_.changed || bytes_read_ > identity_.size ||
-         (read_to_its_end_ && bytes_read_ != identity_.size);
-}
-
 bool input_file::close() {
   if (!open_) return true;
   open_ = false;
@@ -158,7 +147,7 @@ bool output_file::open(const std::filesystem::path& path,
   }
   handle_ = descriptor;
   identity_ = identity_of(status);
-  is_disk_file_ = S_ISREG(status.st_mode);
+  is_disk_file_ = identity_.is_regular_file;
   open_ = true;
   return true;
 }

@@ -214,13 +214,6 @@ read_result input_file::read(char* buffer, std::size_t size) {
   return {0, GetLastError() != ERROR_BROKEN_PIPE};
 }
 
-bool input_file::changed_since_open() {
-  if (!open_ || !identity_.is_regular_file) return false;
-  const file_identity now = identity_of(as_handle(handle_));
-  return !now.is_known || now.size != identity_.size || now.modified != identity_.modified ||
-         bytes_read_ > identity_.size || (read_to_its_end_ && bytes_read_ != identity_.size);
-}
-
 bool input_file::close() {
   if (!open_) return true;
   open_ = false;
