@@ -31,6 +31,26 @@ int end_run(bool complete, console_input& input, console_output& console) {
   return complete && shown ? 0 : 1;
 }
 
+// The texts that say what is wrong with one output.
+struct output_texts {
+  const char* write_failed;
+  const char* incomplete;
+  const char* untrusted;
+};
+
+// Names what is wrong with one output, if anything: its failed write, else a pass that stopped
+// before the end of the menu file, else a menu file that changed while it was read.
+void name_output(console_output& console, const output_texts& texts, bool write_failed,
+                 bool stopped_early, bool menu_changed) {
+  if (write_failed) {
+    console.write(texts.write_failed);
+  } else if (stopped_early) {
+    console.write(texts.incomplete);
+  } else if (menu_changed) {
+    console.write(texts.untrusted);
+  }
+}
+
 // Returns the refusal of a console `console` that may be the menu file `menu`, or null where it
 // may be written.
 const char* console_refusal(const file_identity& console, const file_identity& menu) {
@@ -88,20 +108,14 @@ int renumber_open_files(text_reader& menu, byte_sink& renumbered, byte_sink& cha
   if (result.out_of_memory) console.write(console_texts::out_of_memory);
   if (result.read_failed) console.write(console_texts::cannot_read_menu);
   if (result.menu_changed) console.write(console_texts::menu_changed);
-  if (result.renumbered_write_failed) {
-    console.write(console_texts::cannot_write_renumbered);
-  } else if (stopped_early) {
-    console.write(console_texts::renumbered_incomplete);
-  } else if (result.menu_changed) {
-    console.write(console_texts::renumbered_untrusted);
-  }
-  if (result.changes_write_failed) {
-    console.write(console_texts::cannot_write_changes);
-  } else if (stopped_early) {
-    console.write(console_texts::changes_incomplete);
-  } else if (result.menu_changed) {
-    console.write(console_texts::changes_untrusted);
-  }
+  name_output(console,
+              {console_texts::cannot_write_renumbered, console_texts::renumbered_incomplete,
+               console_texts::renumbered_untrusted},
+              result.renumbered_write_failed, stopped_early, result.menu_changed);
+  name_output(console,
+              {console_texts::cannot_write_changes, console_texts::changes_incomplete,
+               console_texts::changes_untrusted},
+              result.changes_write_failed, stopped_early, result.menu_changed);
   return end_run(false, input, console);
 }
 
