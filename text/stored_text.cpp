@@ -416,20 +416,19 @@ bool text_writer::flush() {
   if (ok_ && used_ > 0) ok_ = sink_.write(buffer_.get(), used_);
   flushed_ = std::min(flushed_ + used_, large_file_size);
   used_ = 0;
-  // A larger buffer once the output is large, as the reader's blocks. Without the memory for it,
-  // the smaller buffer serves as before.
-  if (flushed_ == large_file_size && capacity_ < large_block_size) {
-    if (char* const larger = new (std::nothrow) char[large_block_size]) {
-      buffer_.reset(larger);
-      capacity_ = large_block_size;
-    }
-  }
+  // A larger buffer once the output is large, as the reader's blocks.
+  if (flushed_ == large_file_size) grow_to_large_block();
   return ok_;
 }
 
 void text_writer::expect_large_output() {
   flushed_ = large_file_size;
+  grow_to_large_block();
+}
+
+void text_writer::grow_to_large_block() {
   if (capacity_ >= large_block_size) return;
+  // Without the memory for it, the smaller buffer serves as before.
   if (char* const larger = new (std::nothrow) char[large_block_size]) {
     std::memcpy(larger, buffer_.get(), used_);
     buffer_.reset(larger);

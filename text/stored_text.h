@@ -172,6 +172,8 @@ class text_writer {
 
  private:
   void write_slowly(std::string_view text);
+  // Makes the buffer large_block_size, keeping what it holds, where there is the memory for it.
+  void grow_to_large_block();
 
   byte_sink& sink_;
   std::size_t capacity_;
