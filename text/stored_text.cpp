@@ -235,9 +235,7 @@ RENUMBER_TARGET_AVX2 const char* find_lone_line_feed_avx2(const char* begin, con
   if (*begin == line_feed) return begin;
   return first_marked_avx2(begin + 1, end, lone_line_feeds_in_32{});
 }
-#endif
 
-#if RENUMBER_AVX2
 // The register state the system saves for a program: AVX2 needs the vector registers' upper
 // halves (YMM) and the SSE ones.
 RENUMBER_TARGET_XSAVE bool system_saves_avx_registers() noexcept {
