@@ -54,7 +54,7 @@ void name_output(console_output& console, const output_texts& texts, bool write_
 // Returns the refusal of a console `console` that may be the menu file `menu`, or null where it
 // may be written.
 const char* console_refusal(const file_identity& console, const file_identity& menu) {
-  if (!console.keeps_its_bytes || !may_be_same_file(console, menu)) return nullptr;
+  if (!console.keeps_its_bytes() || !may_be_same_file(console, menu)) return nullptr;
   return is_same_file(console, menu) ? console_texts::standard_output_is_menu
                                      : console_texts::standard_output_is_unknown_file;
 }
@@ -190,7 +190,7 @@ int renumber_run(const std::filesystem::path& folder, console_input& input, cons
     // where a console that keeps its bytes may be the menu file and gets nothing; or later, for
     // the console's text, with every file closed.
     if (!banner_shown) {
-      if (files.console.keeps_its_bytes) return 1;
+      if (files.console.keeps_its_bytes()) return 1;
       console.write(console_texts::banner);
     }
     failure = console_texts::out_of_memory;

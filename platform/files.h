@@ -41,41 +41,64 @@ bool write_in_turns(const element* data, std::size_t size, system_write write_so
   return true;
 }
 
-// Flushes `handle`, an output's, to the disk where `is_disk_file`, and closes it either way;
-// false if either failed (a disk may report a write error only then).
-bool close_output(file_handle handle, bool is_disk_file);
+// What a handle or a name leads to, as far as the run's files are concerned.
+enum class file_kind {
+  // A terminal, the null device (on Windows also a console or a pipe), or no file at all: many
+  // may use it at once, so it is none of the run's files.
+  shared_device,
+  // Known by its number, but it keeps no bytes: a pipe, a FIFO, a socket, a folder.
+  other,
+  // A file on a disk: what is written stays, another name may lead to it, and its size and times
+  // tell whether it changed.
+  disk_file,
+  // A disk itself: what is written stays, and every node of it is that disk.
+  disk_device,
+  // Something that may keep its bytes, but whose device and number could not be read: it may
+  // then be any file.
+  unknown,
+};
 
 // Which file an open handle leads to, whatever name it was opened by, and how it stood then.
 struct file_identity {
+  file_kind kind = file_kind::shared_device;
   // The file system's device and the file's number on it (inode; volume and file index). For a
   // device node, the device it stands for, and 0, which is no file's number: two nodes of one
   // disk are that disk.
   std::uint64_t device = 0;
   std::uint64_t file = 0;
-  // A terminal, /dev/null, a pipe: many may use it at once, so it is no other file.
-  bool is_shared_device = false;
-  // A file on a disk, or a disk: what is written stays, and another name may lead to it.
-  bool keeps_its_bytes = false;
-  // False where `device` and `file` could not be read: it may then be any file.
-  bool is_known = true;
-  // A file on a disk, not a disk: its size and times below tell whether it changed.
-  bool is_regular_file = false;
+  // For a file on a disk: its size, its last write and, on POSIX, the last change of its status,
+  // in nanoseconds (Windows: its 100-nanosecond units); 0 where there is none.
   std::uint64_t size = 0;
-  // The last write, and on POSIX the last change of its status, in nanoseconds (Windows: its
-  // 100-nanosecond units); 0 where there is none.
   std::int64_t modified = 0;
   std::int64_t changed = 0;
+
+  // True for a shared device, which is none of the run's files.
+  constexpr bool is_shared_device() const { return kind == file_kind::shared_device; }
+  // True where the device and number were read.
+  constexpr bool is_known() const { return kind != file_kind::unknown; }
+  // True for a file on a disk, not a disk: it is flushed at its close, and its size and times
+  // tell a change.
+  constexpr bool is_disk_file() const { return kind == file_kind::disk_file; }
+  // True where what is written stays (a file on a disk, a disk), or may (unknown).
+  constexpr bool keeps_its_bytes() const {
+    return kind == file_kind::disk_file || kind == file_kind::disk_device ||
+           kind == file_kind::unknown;
+  }
 };
 
 // The identity of something that is no file of the run's: a shared device, or no file at all.
-inline constexpr file_identity no_file{0, 0, true, false, true};
+inline constexpr file_identity no_file{file_kind::shared_device};
 
 // The identity of a file that keeps its bytes but cannot be told from any other.
-inline constexpr file_identity unknown_file{0, 0, false, true, false};
+inline constexpr file_identity unknown_file{file_kind::unknown};
+
+// Flushes `handle`, an output's, to the disk where it is a file on a disk, and closes it either
+// way; false if either failed (a disk may report a write error only then).
+bool close_output(file_handle handle, const file_identity& identity);
 
 // True if `a` and `b` are known to be the same file.
 inline bool is_same_file(const file_identity& a, const file_identity& b) {
-  return a.is_known && b.is_known && !a.is_shared_device && !b.is_shared_device &&
+  return a.is_known() && b.is_known() && !a.is_shared_device() && !b.is_shared_device() &&
          a.device == b.device && a.file == b.file;
 }
 
@@ -83,10 +106,10 @@ inline bool is_same_file(const file_identity& a, const file_identity& b) {
 // file of the same number, size and last write on another device may be it too: an overlay
 // mount shows the file of its upper folder under another device.
 inline bool may_be_same_file(const file_identity& a, const file_identity& b) {
-  if (a.is_shared_device || b.is_shared_device) return false;
-  if (!a.is_known || !b.is_known) return true;
+  if (a.is_shared_device() || b.is_shared_device()) return false;
+  if (!a.is_known() || !b.is_known()) return true;
   if (a.device == b.device) return a.file == b.file;
-  return a.is_regular_file && b.is_regular_file && a.file == b.file && a.size == b.size &&
+  return a.is_disk_file() && b.is_disk_file() && a.file == b.file && a.size == b.size &&
          a.modified == b.modified;
 }
 
@@ -134,9 +157,9 @@ class input_file final : public byte_source {
   read_result read(char* buffer, std::size_t size) override;
   bool changed_since_open() override {
     // A FIFO or a device has no size or times that tell.
-    if (!open_ || !identity_.is_regular_file) return false;
+    if (!open_ || !identity_.is_disk_file()) return false;
     const file_identity now = identify_handle(handle_);
-    return !now.is_regular_file || now.size != identity_.size ||
+    return !now.is_disk_file() || now.size != identity_.size ||
            now.modified != identity_.modified || now.changed != identity_.changed ||
            bytes_read_ > identity_.size || (read_to_its_end_ && bytes_read_ != identity_.size);
   }
@@ -178,7 +201,7 @@ class output_file final : public byte_sink {
   bool close() override {
     if (!open_) return true;
     open_ = false;
-    return close_output(handle_, is_disk_file_);
+    return close_output(handle_, identity_);
   }
 
   const file_identity& identity() const { return identity_; }
@@ -187,7 +210,6 @@ class output_file final : public byte_sink {
   file_handle handle_{};
   bool open_ = false;
   file_identity identity_;
-  bool is_disk_file_ = false;  // a file on a disk, not a device or a pipe: flushed at the close
   std::uint64_t written_ = 0;
   std::uint64_t written_back_ = 0;  // how much of it the system was told to write back
 };

@@ -55,15 +55,20 @@ std::int64_t nanoseconds(const timespec& time) {
   return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
+file_kind kind_of(mode_t mode) {
+  if (S_ISREG(mode)) return file_kind::disk_file;
+  if (S_ISBLK(mode)) return file_kind::disk_device;
+  if (S_ISCHR(mode)) return file_kind::shared_device;
+  return file_kind::other;
+}
+
 file_identity identity_of(const struct stat& status) {
   file_identity identity;
+  identity.kind = kind_of(status.st_mode);
   const bool is_device_node = S_ISBLK(status.st_mode) || S_ISCHR(status.st_mode);
   identity.device = static_cast<std::uint64_t>(is_device_node ? status.st_rdev : status.st_dev);
   identity.file = is_device_node ? 0 : static_cast<std::uint64_t>(status.st_ino);
-  identity.is_shared_device = S_ISCHR(status.st_mode);
-  identity.keeps_its_bytes = S_ISREG(status.st_mode) || S_ISBLK(status.st_mode);
-  identity.is_regular_file = S_ISREG(status.st_mode);
-  if (identity.is_regular_file) {
+  if (identity.is_disk_file()) {
     identity.size = static_cast<std::uint64_t>(status.st_size);
     identity.modified = nanoseconds(status.st_mtim);
     identity.changed = nanoseconds(status.st_ctim);
@@ -147,12 +152,11 @@ bool output_file::open(const std::filesystem::path& path,
   }
   handle_ = descriptor;
   identity_ = identity_of(status);
-  is_disk_file_ = identity_.is_regular_file;
   open_ = true;
   return true;
 }
 
-bool output_file::empty() { return !is_disk_file_ || ftruncate(handle_, 0) == 0; }
+bool output_file::empty() { return !identity_.is_disk_file() || ftruncate(handle_, 0) == 0; }
 
 bool write_all(file_handle handle, const char* data, std::size_t size) {
   return write_in_turns(data, size, [handle](const char* bytes, std::size_t count) -> long long {
@@ -167,7 +171,7 @@ bool output_file::write(const char* data, std::size_t size) {
   // Writeback started every 8 MiB leaves the close little to flush: 0.91 of the time on 200 MB.
   // It is only advice: a failure to write back shows at the flush.
   constexpr std::uint64_t writeback_step = std::uint64_t{8} << 20;
-  if (is_disk_file_ && written_ - written_back_ >= writeback_step) {
+  if (identity_.is_disk_file() && written_ - written_back_ >= writeback_step) {
     static_cast<void>(sync_file_range(handle_, static_cast<off_t>(written_back_),
                                       static_cast<off_t>(written_ - written_back_),
                                       SYNC_FILE_RANGE_WRITE));
@@ -177,8 +181,8 @@ bool output_file::write(const char* data, std::size_t size) {
   return true;
 }
 
-bool close_output(file_handle handle, bool is_disk_file) {
-  const bool synced = !is_disk_file || sync_data(handle);
+bool close_output(file_handle handle, const file_identity& identity) {
+  const bool synced = !identity.is_disk_file() || sync_data(handle);
   return ::close(handle) == 0 && synced;
 }
 

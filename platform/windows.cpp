@@ -21,17 +21,18 @@ HANDLE as_handle(file_handle handle) { return static_cast<HANDLE>(handle); }
 constexpr DWORD share_with_others = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 // Returns the identity of `handle`: a file on a disk by its volume and index, with its size and
-// last write, anything else (a console, a pipe, NUL) as a shared device. A disk file whose index
-// cannot be read is unknown.
+// last write, a folder by the same, anything else (a console, a pipe, NUL) as a shared device. A
+// disk file whose index cannot be read is unknown.
 file_identity identity_of(HANDLE handle) {
   if (GetFileType(handle) != FILE_TYPE_DISK) return no_file;
   BY_HANDLE_FILE_INFORMATION information{};
   if (!GetFileInformationByHandle(handle, &information)) return unknown_file;
   file_identity identity;
+  identity.kind = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                      ? file_kind::other
+                      : file_kind::disk_file;
   identity.device = information.dwVolumeSerialNumber;
   identity.file = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
-  identity.keeps_its_bytes = true;
-  identity.is_regular_file = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   identity.size = (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
   identity.modified =
       static_cast<std::int64_t>((std::uint64_t{information.ftLastWriteTime.dwHighDateTime} << 32) |
@@ -192,7 +193,7 @@ open_outcome input_file::open_file(const std::filesystem::path& path, bool) {
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return open_outcome::failed;
   const file_identity identity = identity_of(handle);
-  if (!identity.is_known) {
+  if (!identity.is_known()) {
     CloseHandle(handle);
     return open_outcome::failed;
   }
@@ -226,19 +227,18 @@ bool output_file::open(const std::filesystem::path& path,
                                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   const file_identity identity = identity_of(handle);
-  if (!identity.is_known || may_be_any_of(identity, others)) {
+  if (!identity.is_known() || may_be_any_of(identity, others)) {
     CloseHandle(handle);
     return false;
   }
   handle_ = handle;
   identity_ = identity;
-  is_disk_file_ = identity.keeps_its_bytes;
   open_ = true;
   return true;
 }
 
 bool output_file::empty() {
-  return !is_disk_file_ ||
+  return !identity_.is_disk_file() ||
          (SetFilePointerEx(as_handle(handle_), LARGE_INTEGER{}, nullptr, FILE_BEGIN) &&
           SetEndOfFile(as_handle(handle_)));
 }
@@ -256,8 +256,8 @@ bool output_file::write(const char* data, std::size_t size) {
   return write_all(handle_, data, size);
 }
 
-bool close_output(file_handle handle, bool is_disk_file) {
-  const bool flushed = !is_disk_file || FlushFileBuffers(as_handle(handle)) != 0;
+bool close_output(file_handle handle, const file_identity& identity) {
+  const bool flushed = !identity.is_disk_file() || FlushFileBuffers(as_handle(handle)) != 0;
   return CloseHandle(as_handle(handle)) != 0 && flushed;
 }
 

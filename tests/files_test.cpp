@@ -73,49 +73,112 @@ TEST_P(write_in_turns_test, hands_over_every_byte_once_and_never_past_the_end) {
 INSTANTIATE_TEST_SUITE_P(cases, write_in_turns_test, ::testing::ValuesIn(reporting_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A file on a disk, of `size` bytes last written at `modified`.
-file_identity disk_file(std::uint64_t device, std::uint64_t file, std::uint64_t size = 100,
-                        std::int64_t modified = 7) {
-  file_identity identity{device, file, false, true, true};
-  identity.is_regular_file = true;
-  identity.size = size;
-  identity.modified = modified;
-  return identity;
+// What each kind of identity answers: the run's rules ask only these questions.
+struct kind_case {
+  const char* name;
+  file_kind kind;
+  bool is_shared_device;
+  bool is_known;
+  bool is_disk_file;
+  bool keeps_its_bytes;
+};
+
+void PrintTo(const kind_case& c, std::ostream* os) { *os << c.name; }
+
+const kind_case kind_cases[] = {
+    {"shared_device", file_kind::shared_device, true, true, false, false},
+    {"other", file_kind::other, false, true, false, false},
+    {"disk_file", file_kind::disk_file, false, true, true, true},
+    {"disk_device", file_kind::disk_device, false, true, false, true},
+    {"unknown", file_kind::unknown, false, false, false, true},
+};
+
+class file_kind_test : public ::testing::TestWithParam<kind_case> {};
+
+TEST_P(file_kind_test, answers_the_questions_asked_of_it) {
+  const kind_case& c = GetParam();
+  const file_identity identity{c.kind, 1, 5};
+  EXPECT_EQ(identity.is_shared_device(), c.is_shared_device);
+  EXPECT_EQ(identity.is_known(), c.is_known);
+  EXPECT_EQ(identity.is_disk_file(), c.is_disk_file);
+  EXPECT_EQ(identity.keeps_its_bytes(), c.keeps_its_bytes);
 }
 
-TEST(may_be_same_file, needs_the_same_device_and_file) {
-  EXPECT_TRUE(may_be_same_file(disk_file(1, 5), disk_file(1, 5)));
-  EXPECT_TRUE(is_same_file(disk_file(1, 5), disk_file(1, 5)));
-  // The same file number on another device, of another size or last write, is another file.
-  EXPECT_FALSE(may_be_same_file(disk_file(1, 5), disk_file(2, 5, 101)));
-  EXPECT_FALSE(may_be_same_file(disk_file(1, 5), disk_file(2, 5, 100, 8)));
-  EXPECT_FALSE(may_be_same_file(disk_file(1, 5), disk_file(1, 6)));
-  EXPECT_FALSE(is_same_file(disk_file(1, 5), disk_file(1, 6)));
+INSTANTIATE_TEST_SUITE_P(cases, file_kind_test, ::testing::ValuesIn(kind_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(file_identity, no_file_is_a_shared_device_and_unknown_file_keeps_its_bytes) {
+  EXPECT_TRUE(no_file.is_shared_device());
+  EXPECT_FALSE(unknown_file.is_known());
+  EXPECT_TRUE(unknown_file.keeps_its_bytes());
 }
 
-// An overlay mount shows the file of its upper folder under another device, with its number,
-// size and last write: such a file may be the same one, though it is not known to be.
-TEST(may_be_same_file, a_file_of_the_same_number_size_and_last_write_on_another_device_may_be_it) {
-  EXPECT_TRUE(may_be_same_file(disk_file(1, 5), disk_file(2, 5)));
-  EXPECT_FALSE(is_same_file(disk_file(1, 5), disk_file(2, 5)));
-  // Disks themselves have no size or times to match.
-  file_identity disk = disk_file(1, 5);
-  disk.is_regular_file = false;
-  EXPECT_FALSE(may_be_same_file(disk, disk_file(2, 5)));
+// An identity of `kind`, of `size` bytes last written at `modified`.
+constexpr file_identity identity(file_kind kind, std::uint64_t device, std::uint64_t file,
+                                 std::uint64_t size = 100, std::int64_t modified = 7) {
+  return {kind, device, file, size, modified, modified};
 }
 
-TEST(may_be_same_file, a_shared_device_is_never_a_file_of_the_run) {
-  const file_identity terminal{1, 5, true, false, true};
-  EXPECT_FALSE(may_be_same_file(terminal, terminal));
-  EXPECT_FALSE(may_be_same_file(terminal, disk_file(1, 5)));
-  EXPECT_FALSE(may_be_same_file(no_file, unknown_file));
+constexpr file_identity disk_file(std::uint64_t device, std::uint64_t file,
+                                  std::uint64_t size = 100, std::int64_t modified = 7) {
+  return identity(file_kind::disk_file, device, file, size, modified);
 }
 
-TEST(may_be_same_file, a_file_that_cannot_be_told_apart_may_be_any_file) {
-  EXPECT_TRUE(may_be_same_file(unknown_file, disk_file(1, 5)));
-  EXPECT_TRUE(may_be_same_file(disk_file(3, 9), unknown_file));
-  EXPECT_TRUE(may_be_same_file(unknown_file, unknown_file));
+// Two identities, and whether they may be, and are known to be, one file.
+struct same_file_case {
+  const char* name;
+  file_identity a;
+  file_identity b;
+  bool may_be_same;
+  bool is_same;
+};
+
+void PrintTo(const same_file_case& c, std::ostream* os) { *os << c.name; }
+
+const same_file_case same_file_cases[] = {
+    {"one_file", disk_file(1, 5), disk_file(1, 5), true, true},
+    {"another_number_on_the_device", disk_file(1, 5), disk_file(1, 6), false, false},
+    // An overlay mount shows the file of its upper folder under another device, with its
+    // number, size and last write: such a file may be the same one, though it is not known to be.
+    {"same_number_size_and_last_write_on_another_device", disk_file(1, 5), disk_file(2, 5), true,
+     false},
+    {"another_size_on_another_device", disk_file(1, 5), disk_file(2, 5, 101), false, false},
+    {"another_last_write_on_another_device", disk_file(1, 5), disk_file(2, 5, 100, 8), false,
+     false},
+    // A copy that keeps the times (cp -p) on another file system.
+    {"another_number_on_another_device", disk_file(1, 5), disk_file(2, 6), false, false},
+    // Disks themselves have no size or times to match.
+    {"a_disk_and_a_file_of_its_number_on_another_device", identity(file_kind::disk_device, 1, 5),
+     disk_file(2, 5), false, false},
+    {"two_nodes_of_one_disk", identity(file_kind::disk_device, 1, 0),
+     identity(file_kind::disk_device, 1, 0), true, true},
+    {"a_fifo_and_itself", identity(file_kind::other, 1, 5), identity(file_kind::other, 1, 5), true,
+     true},
+    {"a_fifo_and_another", identity(file_kind::other, 1, 5), identity(file_kind::other, 1, 6),
+     false, false},
+    // A shared device is never a file of the run.
+    {"a_shared_device_and_itself", identity(file_kind::shared_device, 1, 5),
+     identity(file_kind::shared_device, 1, 5), false, false},
+    {"a_shared_device_and_a_file", identity(file_kind::shared_device, 1, 5), disk_file(1, 5), false,
+     false},
+    {"no_file_and_an_unknown_file", no_file, unknown_file, false, false},
+    // A file that cannot be told apart may be any file.
+    {"an_unknown_file_and_a_file", unknown_file, disk_file(1, 5), true, false},
+    {"a_file_and_an_unknown_file", disk_file(3, 9), unknown_file, true, false},
+    {"two_unknown_files", unknown_file, unknown_file, true, false},
+};
+
+class same_file_test : public ::testing::TestWithParam<same_file_case> {};
+
+TEST_P(same_file_test, tells_which_files_may_be_one) {
+  const same_file_case& c = GetParam();
+  EXPECT_EQ(may_be_same_file(c.a, c.b), c.may_be_same);
+  EXPECT_EQ(may_be_same_file(c.b, c.a), c.may_be_same);
+  EXPECT_EQ(is_same_file(c.a, c.b), c.is_same);
 }
+
+INSTANTIATE_TEST_SUITE_P(cases, same_file_test, ::testing::ValuesIn(same_file_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(identify_path, finds_the_file_a_name_leads_to_and_no_file_for_a_missing_name) {
   temp_folder folder;
@@ -124,9 +187,11 @@ TEST(identify_path, finds_the_file_a_name_leads_to_and_no_file_for_a_missing_nam
   input_file a;
   ASSERT_TRUE(a.open(folder / "a.txt"));
   const file_identity by_name = identify_path(folder / "a.txt");
-  EXPECT_TRUE(by_name.keeps_its_bytes);
+  EXPECT_TRUE(by_name.is_disk_file());
   EXPECT_TRUE(may_be_same_file(by_name, a.identity()));
   EXPECT_FALSE(may_be_same_file(identify_path(folder / "b.txt"), a.identity()));
+  // A folder is no file on a disk: it has no size or times that tell, and is never the menu file.
+  EXPECT_EQ(identify_path(folder.path()).kind, file_kind::other);
   const file_identity missing = identify_path(folder / "missing.txt");
   EXPECT_FALSE(may_be_same_file(missing, a.identity()));
   EXPECT_FALSE(may_be_same_file(missing, unknown_file));
@@ -236,7 +301,7 @@ TEST(identify_path, two_nodes_of_one_block_device_are_the_same_file) {
   ASSERT_EQ(mknod((folder / "same disk").c_str(), S_IFBLK | 0600, disk), 0);
   ASSERT_EQ(mknod((folder / "other disk").c_str(), S_IFBLK | 0600, makedev(7, 201)), 0);
   const file_identity first = identify_path(folder / "disk");
-  EXPECT_TRUE(first.keeps_its_bytes);
+  EXPECT_EQ(first.kind, file_kind::disk_device);
   EXPECT_TRUE(is_same_file(first, identify_path(folder / "same disk")));
   EXPECT_FALSE(may_be_same_file(first, identify_path(folder / "other disk")));
 }
@@ -254,13 +319,13 @@ TEST(identify_handle, tells_files_that_keep_their_bytes_from_shared_devices) {
   temp_folder folder;
   write_file(folder / "console.txt", "");
   const file_identity file = identity_of_opened((folder / "console.txt").c_str(), O_WRONLY);
-  EXPECT_TRUE(file.keeps_its_bytes && file.is_known && !file.is_shared_device);
+  EXPECT_EQ(file.kind, file_kind::disk_file);
   const file_identity null_device = identity_of_opened("/dev/null", O_WRONLY);
-  EXPECT_TRUE(null_device.is_shared_device && !null_device.keeps_its_bytes);
+  EXPECT_EQ(null_device.kind, file_kind::shared_device);
   int pipe_ends[2];
   ASSERT_EQ(pipe(pipe_ends), 0);
   const file_identity pipe_identity = identify_handle(pipe_ends[1]);
-  EXPECT_FALSE(pipe_identity.keeps_its_bytes);
+  EXPECT_EQ(pipe_identity.kind, file_kind::other);
   close(pipe_ends[0]);
   close(pipe_ends[1]);
 }
@@ -272,9 +337,8 @@ TEST(identify_handle, a_block_device_keeps_its_bytes) {
     struct stat status {};
     if (stat(entry.path().c_str(), &status) != 0 || !S_ISBLK(status.st_mode)) continue;
     const file_identity identity = identity_of_opened(entry.path().c_str(), O_RDONLY);
-    if (!identity.is_known) continue;  // not permitted here
-    EXPECT_TRUE(identity.keeps_its_bytes) << entry.path();
-    EXPECT_FALSE(identity.is_shared_device) << entry.path();
+    if (!identity.is_known()) continue;  // not permitted here
+    EXPECT_EQ(identity.kind, file_kind::disk_device) << entry.path();
     return;
   }
   GTEST_SKIP() << "no block device that can be opened here";

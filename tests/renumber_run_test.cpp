@@ -696,7 +696,7 @@ bool is_open(HANDLE handle) {
 struct close_case {
   const char* name;
   DWORD access;
-  bool is_disk_file;
+  file_kind kind;
   bool closes_cleanly;
 };
 
@@ -706,17 +706,19 @@ TEST_P(close_output_test, fails_where_the_flush_fails_and_closes_the_handle_eith
   temp_folder folder;
   const HANDLE handle = open_with(folder / "output.txt", GetParam().access);
   ASSERT_NE(handle, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(close_output(handle, GetParam().is_disk_file), GetParam().closes_cleanly);
+  EXPECT_EQ(close_output(handle, file_identity{GetParam().kind}), GetParam().closes_cleanly);
   EXPECT_FALSE(is_open(handle));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    cases, close_output_test,
-    ::testing::Values(close_case{"flushed_disk_file", GENERIC_WRITE, true, true},
-                      close_case{"disk_file_that_cannot_be_flushed", GENERIC_READ, true, false},
-                      // Only a file on a disk is flushed.
-                      close_case{"no_disk_file_is_flushed", GENERIC_READ, false, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(cases, close_output_test,
+                         ::testing::Values(close_case{"flushed_disk_file", GENERIC_WRITE,
+                                                      file_kind::disk_file, true},
+                                           close_case{"disk_file_that_cannot_be_flushed",
+                                                      GENERIC_READ, file_kind::disk_file, false},
+                                           // Only a file on a disk is flushed.
+                                           close_case{"no_disk_file_is_flushed", GENERIC_READ,
+                                                      file_kind::shared_device, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // An output on a disk that takes every byte but whose flush fails: it closes as every output file
 // does, through a handle that cannot be flushed.
@@ -734,7 +736,7 @@ class unflushable_output final : public byte_sink {
   bool close() override {
     if (closed) return true;
     closed = true;
-    return close_output(handle_, true);
+    return close_output(handle_, file_identity{file_kind::disk_file});
   }
 
   std::string bytes;
