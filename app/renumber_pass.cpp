@@ -10,12 +10,12 @@ namespace {
 
 // Appends the record of a changed line, `read` and `written` in its place; both carry their line
 // ends, so a header's record is three lines, the last one empty.
-void write_change_record(text_writer& changes, line_piece read, const piece_text& written) {
+void write_change_record(text_writer& changes, line read, const renumbered_line& written) {
   changes.write(original_value_label);
   changes.write(read.text);
   if (read.ends_line) changes.end_line();
   changes.write(new_value_label);
-  changes.write_piece(written);
+  changes.write_line(written);
   changes.end_line();
 }
 
@@ -23,7 +23,7 @@ void write_change_record(text_writer& changes, line_piece read, const piece_text
 // as the menu file holds it and already in the written form, and its tail as held, from
 // `text.tail` up to `held_end`.
 void write_own_tail_change_record(text_writer& changes, std::string_view held,
-                                  const piece_text& text, const char* held_end) {
+                                  const renumbered_line& text, const char* held_end) {
   changes.write(original_value_label);
   changes.write(held);
   changes.write(new_value_label);
@@ -34,10 +34,10 @@ void write_own_tail_change_record(text_writer& changes, std::string_view held,
   changes.end_line();
 }
 
-// Returns the held line that begins at `line`, up to and with its LF, or up to `end`.
-std::string_view held_line_at(const char* line, const char* end) {
-  const char* const lf = find_byte(line, end, stored_text::line_feed);
-  return std::string_view(line, static_cast<std::size_t>((lf == end ? end : lf + 1) - line));
+// Returns the held line that begins at `begin`, up to and with its LF, or up to `end`.
+std::string_view held_line_at(const char* begin, const char* end) {
+  const char* const lf = find_byte(begin, end, stored_text::line_feed);
+  return std::string_view(begin, static_cast<std::size_t>((lf == end ? end : lf + 1) - begin));
 }
 
 }  // namespace
@@ -60,16 +60,16 @@ pass_result renumber_pass(text_reader& menu, header_renumberer& renumberer, text
     const bool held_as_written = find_lone_line_feed(run.data(), end) == end;
     const char* unwritten = run.data();  // bytes from here on are still to be written
     // The header after each is found first, so that the renumberer can start loading its family.
-    const char* line = find_header_start(run.data(), end);
-    std::string_view held = line == end ? std::string_view() : held_line_at(line, end);
-    while (line != end) {
-      const char* const line_stop = line + held.size();
-      const char* const following = find_header_start(line_stop, end);
+    const char* header = find_header_start(run.data(), end);
+    std::string_view held = header == end ? std::string_view() : held_line_at(header, end);
+    while (header != end) {
+      const char* const header_stop = header + held.size();
+      const char* const following = find_header_start(header_stop, end);
       const std::string_view following_held =
           following == end ? std::string_view() : held_line_at(following, end);
       if (following != end) renumberer.prefetch_family_of(stored_text::as_read(following_held));
-      const line_piece read = stored_text::as_read(held);
-      const piece_text text = renumberer.renumber_piece(read);
+      const line read = stored_text::as_read(held);
+      const renumbered_line text = renumberer.renumber_line(read);
       if (text.changed && text.own_tail) {
         // Prefix and tail go with the bulk copy: 0.975 of the time, every header renumbered.
         renumbered.write_held_lines(unwritten, text.prefix.data() + text.prefix.size(),
@@ -77,17 +77,17 @@ pass_result renumber_pass(text_reader& menu, header_renumberer& renumberer, text
         renumbered.write(text.numbered);
         unwritten = text.tail.data();
         if (held_as_written) {
-          write_own_tail_change_record(changes, held, text, line_stop);
+          write_own_tail_change_record(changes, held, text, header_stop);
         } else {
           write_change_record(changes, read, text);
         }
       } else if (text.changed) {
-        renumbered.write_held_lines(unwritten, line, held_as_written);
-        renumbered.write_piece(text);
+        renumbered.write_held_lines(unwritten, header, held_as_written);
+        renumbered.write_line(text);
         write_change_record(changes, read, text);
-        unwritten = line_stop;
+        unwritten = header_stop;
       }
-      line = following;
+      header = following;
       held = following_held;
     }
     renumbered.write_held_lines(unwritten, end, held_as_written);

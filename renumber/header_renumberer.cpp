@@ -36,10 +36,10 @@ void header_renumberer::count_on() {
   }
 }
 
-void header_renumberer::warn(std::string_view warning, line_piece line) {
+void header_renumberer::warn(std::string_view warning, line read) {
   console_.write(warning);
-  console_.write(line.text);
-  if (line.ends_line) console_.write("\n");
+  console_.write(read.text);
+  if (read.ends_line) console_.write("\n");
 }
 
 void header_renumberer::prefetch_family(std::string_view text) {
@@ -48,14 +48,14 @@ void header_renumberer::prefetch_family(std::string_view text) {
   if (letter != std::string_view::npos) families_.prefetch(text.substr(0, letter));
 }
 
-piece_text header_renumberer::renumber_piece(line_piece line) {
-  const std::string_view text = line.text;
+renumbered_line header_renumberer::renumber_line(line read) {
+  const std::string_view text = read.text;
   if (text.empty() || text.front() != header_start) return {};
 
   const std::size_t letter = text.find(number_letter);
   if (letter == std::string_view::npos) {
     ++unnumbered_count_;
-    warn(not_an_i_group_warning, line);
+    warn(not_an_i_group_warning, read);
     return {};
   }
 
@@ -63,11 +63,11 @@ piece_text header_renumberer::renumber_piece(line_piece line) {
   const std::string_view rest = text.substr(letter + 1);
   const std::size_t bracket = rest.find(number_end);
   if (bracket == std::string_view::npos) {
-    warn(lacks_closing_bracket_warning, line);
+    warn(lacks_closing_bracket_warning, read);
   } else if (const std::string_view tail = rest.substr(bracket + 1);
-             tail != header_tail_ || line.ends_line != header_tail_ends_line_) {
+             tail != header_tail_ || read.ends_line != header_tail_ends_line_) {
     header_tail_.assign(tail);
-    header_tail_ends_line_ = line.ends_line;
+    header_tail_ends_line_ = read.ends_line;
   }
 
   // Headers of one family mostly come together: no lookup for them, 0.95 and 0.98 of the time on
@@ -89,7 +89,7 @@ piece_text header_renumberer::renumber_piece(line_piece line) {
   }
   // Most headers already carry their number: then the line is its own rebuilt text.
   if (rest.substr(0, bracket) == number) return {};
-  return {true, prefix, numbered, rest.substr(bracket + 1), line.ends_line, true};
+  return {true, prefix, numbered, rest.substr(bracket + 1), read.ends_line, true};
 }
 
 }  // namespace renumber

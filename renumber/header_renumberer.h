@@ -9,35 +9,14 @@
 
 #include "console_output.h"
 #include "group_table.h"
+#include "line.h"
 
 namespace renumber {
-
-// A header line's first byte; every other line is left as it is, so the pass skips such lines.
-inline constexpr char header_start = '[';
 
 // The two warnings, each printed before the line as read: a header without "I" (an un-numbered
 // group), and one without "]" after its "I".
 inline constexpr std::string_view not_an_i_group_warning = "Not an I-group: ";
 inline constexpr std::string_view lacks_closing_bracket_warning = "This line lacks a closing ']'! ";
-
-// One line: its text without its line end, and whether it has one (the last line may not).
-struct line_piece {
-  std::string_view text;
-  bool ends_line = false;
-};
-
-// What to write in place of a line: the line itself unless `changed`, else `prefix` + `numbered` +
-// `tail` and a line end if `ends_line`, valid until the next line is renumbered.
-struct piece_text {
-  bool changed = false;
-  std::string_view prefix;    // up to the "I"
-  std::string_view numbered;  // "I", the new number and "]"
-  std::string_view tail;      // what follows the "]", without its line end
-  bool ends_line = false;
-  // True if `prefix` and `tail` are the line's own bytes, at its start and its end, and
-  // `ends_line` is the line's own: then only `numbered` differs from the line.
-  bool own_tail = false;
-};
 
 class header_renumberer {
  public:
@@ -45,20 +24,20 @@ class header_renumberer {
   // key is drawn from `random`.
   header_renumberer(console_output& console, random_source random);
 
-  // Returns what to write in place of `line` (changed only where it differs), warning on it.
-  piece_text renumber_piece(line_piece line);
+  // Returns what to write in place of `read` (changed only where it differs), warning on it.
+  renumbered_line renumber_line(line read);
 
-  // Hints that `line` comes next, so its family's slot is loaded early when the table outgrows
+  // Hints that `next` comes next, so its family's slot is loaded early when the table outgrows
   // the caches: 0.77 of the time with 1,000,000 families. Changes no result.
-  void prefetch_family_of(line_piece line) {
-    if (families_.is_large()) prefetch_family(line.text);
+  void prefetch_family_of(line next) {
+    if (families_.is_large()) prefetch_family(next.text);
   }
 
   // Returns how many un-numbered groups (headers without "I") were met.
   std::uint64_t unnumbered_count() const { return unnumbered_count_; }
 
  private:
-  void warn(std::string_view warning, line_piece line);
+  void warn(std::string_view warning, line read);
   void prefetch_family(std::string_view text);
   // Sets the number's text to `number`.
   void spell(std::uint64_t number);

@@ -18,11 +18,11 @@ using namespace std::string_literals;
 using testing::lacks_closing_bracket;
 using testing::not_an_i_group;
 
-// Returns `line`, with its LF, if any, last, as the renumberer is given it.
-line_piece as_piece(std::string_view line) {
-  line_piece piece{line, !line.empty() && line.back() == '\n'};
-  if (piece.ends_line) piece.text.remove_suffix(1);
-  return piece;
+// Returns `text`, a line with its LF, if any, last, as the renumberer is given it.
+line as_line(std::string_view text) {
+  line read{text, !text.empty() && text.back() == '\n'};
+  if (read.ends_line) read.text.remove_suffix(1);
+  return read;
 }
 
 // Renumbers `line`, with its LF, if any, last, as a string: the line itself when it keeps its
@@ -30,7 +30,7 @@ line_piece as_piece(std::string_view line) {
 // when its text differs.
 
 std::string renumber_line(header_renumberer& renumberer, std::string_view line) {
-  const piece_text text = renumberer.renumber_piece(as_piece(line));
+  const renumbered_line text = renumberer.renumber_line(as_line(line));
   if (!text.changed) return std::string(line);
   std::string rebuilt = std::string(text.prefix) + std::string(text.numbered) +
                         std::string(text.tail) + (text.ends_line ? "\n" : "");
@@ -112,9 +112,9 @@ const renumber_case renumber_cases[] = {
      ""},
 };
 
-class renumber_piece_test : public ::testing::TestWithParam<renumber_case> {};
+class renumber_line_test : public ::testing::TestWithParam<renumber_case> {};
 
-TEST_P(renumber_piece_test, gives_expected_lines_and_warnings) {
+TEST_P(renumber_line_test, gives_expected_lines_and_warnings) {
   const renumber_case& c = GetParam();
   testing::memory_console console;
   header_renumberer renumberer(console, fill_from_system_random);
@@ -125,7 +125,7 @@ TEST_P(renumber_piece_test, gives_expected_lines_and_warnings) {
   EXPECT_EQ(renumberer.unnumbered_count(), c.unnumbered);
 }
 
-INSTANTIATE_TEST_SUITE_P(cases, renumber_piece_test, ::testing::ValuesIn(renumber_cases),
+INSTANTIATE_TEST_SUITE_P(cases, renumber_line_test, ::testing::ValuesIn(renumber_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(header_renumberer, many_families_each_keep_their_own_count) {
@@ -180,9 +180,8 @@ TEST(header_renumberer, expecting_a_line_changes_nothing) {
   header_renumberer expecting(expecting_console, fill_from_system_random);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string from_plain = renumber_line(plain, lines[i]);
-    if (i + 1 < lines.size()) expecting.prefetch_family_of(as_piece(lines[i + 1]));
-    expecting.prefetch_family_of(
-        as_piece(lines[(i * 7919) % lines.size()]));  // and a line not next
+    if (i + 1 < lines.size()) expecting.prefetch_family_of(as_line(lines[i + 1]));
+    expecting.prefetch_family_of(as_line(lines[(i * 7919) % lines.size()]));  // and a line not next
     ASSERT_EQ(renumber_line(expecting, lines[i]), from_plain) << "line " << i;
   }
   EXPECT_EQ(expecting_console.str(), plain_console.str());

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string_view>
 
-#include "header_renumberer.h"
+#include "line.h"
 #include "source_and_sink.h"
 
 namespace renumber {
@@ -39,7 +39,7 @@ inline bool starts_as_utf16(std::string_view text) {
 
 // Returns `held`, one line as the menu file holds it, up to and with its LF if it has one, as the
 // tool reads it: its text without its line end, and whether it has one.
-inline line_piece as_read(std::string_view held) {
+inline line as_read(std::string_view held) {
   if (held.empty() || held.back() != line_feed) return {held, false};
   held.remove_suffix(held.size() >= 2 && held[held.size() - 2] == carriage_return ? 2 : 1);
   return {held, true};
@@ -138,12 +138,12 @@ class text_writer {
   // Writes a line end.
   void end_line() { write(stored_text::line_end); }
 
-  // Writes `text` as the renumberer gave it in place of a line.
-  void write_piece(const piece_text& text) {
-    write(text.prefix);
-    write(text.numbered);
-    write(text.tail);
-    if (text.ends_line) end_line();
+  // Writes `written` as the renumberer gave it in place of a line.
+  void write_line(const renumbered_line& written) {
+    write(written.prefix);
+    write(written.numbered);
+    write(written.tail);
+    if (written.ends_line) end_line();
   }
 
   // Writes `lines`, as the menu file holds them, in the written form: every lone LF as CR LF.
