@@ -5,15 +5,20 @@
 # With --against, it times only the tool against a build of COMMIT (any name git takes: a hash,
 # a tag, HEAD~1), each pair in one round, on the 200 MB menu file, 200 MB with every header
 # renumbered, 2 MB, 100 KB and 1 KB, and prints the ratios beside the targets of a change that
-# is to be faster, and the floor's on the two 200 MB files, the least any version can take
-# there; every other round runs the commands in the reverse order. COMMIT is checked out in a
-# temporary git worktree and built there; the build is kept in build-bench/against/, one folder
-# for each commit, and the worktree removed. To pin the run to two cores, as the targets are
-# measured: taskset -c 2,3 bash bench/run.sh 11 --against a8f8155
-# Yardsticks: floor_copy (reads the menu in 256 KiB blocks and writes the two outputs, emptied
-# first, with the bytes renumber writes to its change list, and does nothing else: the floor),
-# cat (cat menu > copy, the least a program can do with the file), dd bs=1M (a plain copy) and
-# bench/renumber.awk under mawk (the same renumbering in awk).
+# is to be faster: of the whole run, and on the three larger files of the CPU work alone (both
+# outputs linked to the null device); beside them a control (the tool against itself, on 200 MB
+# and 1 KB), whose ratio is the noise, and the floor's on the two 200 MB files, the least any
+# version can take there; every other round runs the commands in the reverse order. COMMIT is
+# checked out in a temporary git worktree and built there; the build is kept in
+# build-bench/against/, one folder for each commit, and the worktree removed. To pin the run to
+# two cores, as the targets are measured: taskset -c 2,3 bash bench/run.sh 11 --against 27b3db1
+# Yardsticks: floor_copy (the tool's file work done the way the tool does it, and nothing else:
+# the outputs emptied once all three files are open, the menu read and the two outputs written
+# in whole blocks of the tool's sizes at aligned offsets, the change list with as many bytes as
+# the tool's, the writeback started every 8 MiB and each output flushed to the disk at its
+# close; the tool's time over it is its own cost), cat (cat menu > copy, the least a program can
+# do with the file), dd bs=1M (a plain copy) and bench/renumber.awk under mawk (the same
+# renumbering in awk).
 # Each round runs every command in turn, so that a busy machine slows all of them alike; the
 # ratios are of medians, of wall time and of CPU time (user and system, of all threads), as
 # bench/time_runs.cpp measures them. On the small files a round runs each command many times
@@ -154,12 +159,18 @@ if [ "$(cat "$data/stamp" 2>/dev/null)" != "$stamp" ]; then
   done
   echo "$stamp" >"$data/stamp"
 fi
-# The folder in which command $2 runs on file $1, with the menu linked into it.
+# The folder in which command $2 runs on file $1, with the menu linked into it. In a folder whose
+# name ends in _null the two outputs are symbolic links to the null device: a run there does the
+# CPU work alone, without the disk's noise.
 folder() {
   local where=$data/$1/$2
   if [ ! -e "$where/$menu" ]; then
     mkdir -p "$where"
     ln "$data/$1/$menu" "$where/$menu"
+    if [[ $2 == *_null ]]; then
+      ln -s /dev/null "$where/$renumbered"
+      ln -s /dev/null "$where/$changes"
+    fi
   fi
   echo "$where"
 }
@@ -183,8 +194,12 @@ timed=(
   "tool_menu|menu|tool|1|-|$tool"
   "floor_menu|menu|floor|1|-|$floor $(floor_bytes menu)"
   "dd_menu|menu|dd|1|-|dd if=$menu of=copy.txt bs=1M status=none"
+  "tool_menu_null|menu|tool_null|1|-|$tool"
+  "floor_menu_null|menu|floor_null|1|-|$floor $(floor_bytes menu)"
   "tool_misnumbered|misnumbered|tool|1|-|$tool"
   "floor_misnumbered|misnumbered|floor|1|-|$floor $(floor_bytes misnumbered)"
+  "tool_misnumbered_null|misnumbered|tool_null|1|-|$tool"
+  "floor_misnumbered_null|misnumbered|floor_null|1|-|$floor $(floor_bytes misnumbered)"
   "tool_lf|lf|tool|1|-|$tool"
   "tool_mixed|mixed|tool|1|-|$tool"
   "tool_families_1k|families_1k|tool|1|-|$tool"
@@ -202,21 +217,33 @@ timed=(
   "tool_20mb|menu_20mb|tool|1|-|$tool"
 )
 if [ -n "$against" ]; then
-  # The comparison alone: each file's pair side by side, so that a round times both together;
-  # and the floor on the two large files, the least that any version can take there.
+  # The comparison alone: each file's pair side by side, so that a round times both together,
+  # once with the outputs on the disk (the whole run) and once with them linked to the null
+  # device (the CPU work alone); the floor on the two large files, the least that any version
+  # can take there; and a control, the tool against itself in a folder of its own, whose ratio
+  # shows the noise.
   timed=(
     "tool_menu|menu|tool|1|-|$tool"
     "earlier_menu|menu|earlier|1|-|$earlier"
     "floor_menu|menu|floor|1|-|$floor $(floor_bytes menu)"
+    "control_menu|menu|control|1|-|$tool"
+    "tool_menu_null|menu|tool_null|1|-|$tool"
+    "earlier_menu_null|menu|earlier_null|1|-|$earlier"
+    "control_menu_null|menu|control_null|1|-|$tool"
     "tool_misnumbered|misnumbered|tool|1|-|$tool"
     "earlier_misnumbered|misnumbered|earlier|1|-|$earlier"
     "floor_misnumbered|misnumbered|floor|1|-|$floor $(floor_bytes misnumbered)"
+    "tool_misnumbered_null|misnumbered|tool_null|1|-|$tool"
+    "earlier_misnumbered_null|misnumbered|earlier_null|1|-|$earlier"
     "tool_2mb|menu_2mb|tool|20|-|$tool"
     "earlier_2mb|menu_2mb|earlier|20|-|$earlier"
+    "tool_2mb_null|menu_2mb|tool_null|20|-|$tool"
+    "earlier_2mb_null|menu_2mb|earlier_null|20|-|$earlier"
     "tool_100kb|menu_100kb|tool|100|-|$tool"
     "earlier_100kb|menu_100kb|earlier|100|-|$earlier"
     "tool_1kb|menu_1kb|tool|100|-|$tool"
     "earlier_1kb|menu_1kb|earlier|100|-|$earlier"
+    "control_1kb|menu_1kb|control|100|-|$tool"
   )
 fi
 if [ -z "$windows" ] && ! command -v script >/dev/null; then
@@ -291,6 +318,8 @@ for ((round = 0; round <= rounds; round++)); do
       case $entry in
         *"|tool|"*) entry=${entry/|tool|/|earlier|} ;;
         *"|earlier|"*) entry=${entry/|earlier|/|tool|} ;;
+        *"|tool_null|"*) entry=${entry/|tool_null|/|earlier_null|} ;;
+        *"|earlier_null|"*) entry=${entry/|earlier_null|/|tool_null|} ;;
       esac
       order+=("$entry")
     done
@@ -403,10 +432,10 @@ summary_line() {
 echo
 echo "Load average (1, 5, 15 minutes) before the rounds: $load_before; after: $(load)"
 echo "Median times of $rounds rounds, per run (on the small files, of each round's median run):"
-printf '  %-20s %6s  %10s  %10s  %s\n' "" "" wall CPU "runs a round"
+printf '  %-24s %6s  %10s  %10s  %s\n' "" "" wall CPU "runs a round"
 for entry in "${timed[@]}"; do
   IFS='|' read -r label file _ runs _ <<<"$entry"
-  printf '  %-20s %6s  %8s s  %8s s  %s\n' "$label" "$(size_of "$file")" \
+  printf '  %-24s %6s  %8s s  %8s s  %s\n' "$label" "$(size_of "$file")" \
     "$(median "$data/$label.times" 1)" "$(median "$data/$label.times" 2)" "$runs"
 done
 echo
@@ -414,14 +443,25 @@ echo "Ratios of medians: wall (range of the per-round ratios), CPU; targets, met
 printf '  %-44s %6s  %-11s  %5s\n' "" wall "" CPU
 if [ -n "$against" ]; then
   short=$(git -C "$root" rev-parse --short "$against_hash")
-  summary_line "renumber / $short, 200 MB" tool_menu earlier_menu "<=" 0.88
+  echo "  The CPU work alone (both outputs linked to the null device):"
+  summary_line "renumber / $short, 200 MB" tool_menu_null earlier_menu_null "<=" 0.80 CPU
+  summary_line "renumber / $short, every header renumbered" tool_misnumbered_null \
+    earlier_misnumbered_null "<=" 0.80 CPU
+  summary_line "renumber / $short, 2 MB" tool_2mb_null earlier_2mb_null -
+  summary_line "control: renumber / renumber, 200 MB" tool_menu_null control_menu_null -
+  echo "  The whole run (the outputs on the disk):"
+  summary_line "renumber / $short, 200 MB" tool_menu earlier_menu "<=" 0.90
   summary_line "renumber / $short, every header renumbered" tool_misnumbered earlier_misnumbered \
-    "<=" 0.88
-  summary_line "renumber / $short, 2 MB" tool_2mb earlier_2mb "<=" 1.03
-  summary_line "renumber / $short, 100 KB" tool_100kb earlier_100kb "<=" 1.03
+    "<=" 0.90
+  summary_line "renumber / $short, 2 MB" tool_2mb earlier_2mb "<=" 0.95
+  summary_line "renumber / $short, 100 KB" tool_100kb earlier_100kb "<=" 1.00
   summary_line "renumber / $short, 1 KB" tool_1kb earlier_1kb "<=" 1.00
-  echo "  The floor (reading and writing the files, nothing else) against $short, the least a"
-  echo "  version can take on this machine:"
+  summary_line "control: renumber / renumber, 200 MB" tool_menu control_menu -
+  summary_line "control: renumber / renumber, 1 KB" tool_1kb control_1kb -
+  echo "  The floor (the tool's file work done as the tool does it, nothing else): the tool's own"
+  echo "  cost over it, and the least a version can take on this machine:"
+  summary_line "renumber / floor, 200 MB" tool_menu floor_menu -
+  summary_line "renumber / floor, every header renumbered" tool_misnumbered floor_misnumbered -
   summary_line "floor / $short, 200 MB" floor_menu earlier_menu -
   summary_line "floor / $short, every header renumbered" floor_misnumbered earlier_misnumbered -
 else
@@ -436,6 +476,10 @@ else
   summary_line "renumber / floor, every header renumbered" tool_misnumbered floor_misnumbered "<=" 1.5
   summary_line "renumber / floor, every header renumbered, CPU" tool_misnumbered floor_misnumbered \
     "<=" 2.0 CPU
+  echo "  The CPU work alone (both outputs linked to the null device), against the floor's read:"
+  summary_line "renumber / floor, 200 MB, to the null device" tool_menu_null floor_menu_null -
+  summary_line "renumber / floor, every header, to the null device" tool_misnumbered_null \
+    floor_misnumbered_null -
   summary_line "renumber / dd bs=1M, 200 MB" tool_menu dd_menu "<=" 2.0
   summary_line "mawk script / renumber, 200 MB" mawk_menu tool_menu ">=" 20
   summary_line "all-LF / CR LF, the same lines" tool_lf tool_menu "<=" 1.3
