@@ -1,5 +1,6 @@
-// The run: what the console may receive, the three files opened in order, the pass, the closes in
-// the same order, and the report. Every path that may write to the console ends with the prompt.
+// The run, in its order: the menu file opened and the console judged against it, the banner, the
+// outputs opened and emptied, then the pass over the three open files, their closes in the same
+// order, and the report. Every path that may write to the console ends with the prompt.
 #include "renumber_run.h"
 
 #include <charconv>
@@ -31,6 +32,104 @@ int end_run(bool complete, console_input& input, console_output& console) {
   return complete && shown ? 0 : 1;
 }
 
+// Returns the refusal of a console `console` that may be the menu file `menu`, or null where it
+// may be written.
+const char* console_refusal(const file_identity& console, const file_identity& menu) {
+  if (!console.keeps_its_bytes() || !may_be_same_file(console, menu)) return nullptr;
+  return is_same_file(console, menu) ? console_texts::standard_output_is_menu
+                                     : console_texts::standard_output_is_unknown_file;
+}
+
+// True if the console may be the menu file `menu`: then its refusal goes to standard error,
+// unless that may be the menu file too, and the console gets nothing.
+bool refuses_console(const console_files& files, const file_identity& menu) {
+  const char* const refusal = console_refusal(files.console, menu);
+  if (refusal == nullptr) return false;
+  if (files.errors_text != nullptr && console_refusal(files.errors, menu) == nullptr) {
+    show(*files.errors_text, refusal);
+  }
+  return true;
+}
+
+// The file that the menu file's name leads to as `menu` was opened: the open file, or by its name
+// where it is not open.
+file_identity menu_identity(const input_file& menu, open_outcome opened,
+                            const std::filesystem::path& menu_path) {
+  return opened == open_outcome::opened ? menu.identity() : identify_path(menu_path);
+}
+
+}  // namespace
+
+int renumber_run(const std::filesystem::path& folder, console_input& input, console_output& console,
+                 const console_files& files) {
+  input_file menu;
+  output_file renumbered;
+  output_file changes;
+  // Closes what is open, in the reverse order of opening, shows `failure` and ends the run.
+  const auto give_up = [&](const char* failure) {
+    changes.close();
+    renumbered.close();
+    menu.close();
+    console.write(failure);
+    return end_run(false, input, console);
+  };
+  bool banner_shown = false;
+  try {
+    // Every name is made first, so that memory that runs out leaves no output emptied, unnamed.
+    const std::filesystem::path menu_path = folder / console_texts::menu_name;
+    const std::filesystem::path renumbered_path = folder / console_texts::renumbered_name;
+    const std::filesystem::path changes_path = folder / console_texts::changes_name;
+    // The menu file is opened before anything is written, and the console judged against the
+    // open file, so that no name swapped in meanwhile leads the console text into it. Only an
+    // open that waits (for another program's lease) comes after the banner, which shows why the
+    // run waits: the console is judged by the name before it, and by the open file after it.
+    open_outcome opened = menu.open_at_once(menu_path);
+    const bool waits = opened == open_outcome::would_wait;
+    if (refuses_console(files, menu_identity(menu, opened, menu_path))) return 1;
+    show(console, console_texts::banner);
+    banner_shown = true;
+    if (waits) opened = menu.open(menu_path) ? open_outcome::opened : open_outcome::failed;
+    // After a wait, a name swapped in since the console was judged: only the banner went to it.
+    if (waits && refuses_console(files, menu_identity(menu, opened, menu_path))) return 1;
+    if (opened != open_outcome::opened) return give_up(console_texts::cannot_open_menu);
+
+    // The first lines are read before an output is opened, so that a UTF-16 file, a failed read
+    // or a first line too long for the memory leaves both as they were.
+    text_reader menu_text(menu);
+    std::string_view first_lines;
+    const read_status first = menu_text.read_ahead(first_lines);
+    if (first == read_status::failed) return give_up(console_texts::cannot_read_menu);
+    if (first == read_status::out_of_memory) return give_up(console_texts::out_of_memory);
+    if (first == read_status::lines && stored_text::starts_as_utf16(first_lines)) {
+      return give_up(console_texts::menu_is_utf16);
+    }
+    // No output may be the menu file, the console or the other output under another name. Both
+    // are emptied only once all three files are open, so that an output that cannot be opened
+    // leaves the other's earlier result as it was.
+    if (!renumbered.open(renumbered_path, {&menu.identity(), &files.console})) {
+      return give_up(console_texts::cannot_open_renumbered);
+    }
+    if (!changes.open(changes_path, {&menu.identity(), &renumbered.identity(), &files.console})) {
+      return give_up(console_texts::cannot_open_changes);
+    }
+    if (!renumbered.empty()) return give_up(console_texts::cannot_open_renumbered);
+    if (!changes.empty()) return give_up(console_texts::cannot_open_changes);
+
+    return pass_and_report(menu_text, renumbered, changes, input, console);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out: for a name, before any file was opened and before the console was judged,
+    // where a console that keeps its bytes may be the menu file and gets nothing; or later, for
+    // the console's text.
+    if (!banner_shown) {
+      if (files.console.keeps_its_bytes()) return 1;
+      console.write(console_texts::banner);
+    }
+    return give_up(console_texts::out_of_memory);
+  }
+}
+
+namespace {
+
 // The texts that say what is wrong with one output.
 struct output_texts {
   const char* write_failed;
@@ -51,26 +150,10 @@ void name_output(console_output& console, const output_texts& texts, bool write_
   }
 }
 
-// Returns the refusal of a console `console` that may be the menu file `menu`, or null where it
-// may be written.
-const char* console_refusal(const file_identity& console, const file_identity& menu) {
-  if (!console.keeps_its_bytes() || !may_be_same_file(console, menu)) return nullptr;
-  return is_same_file(console, menu) ? console_texts::standard_output_is_menu
-                                     : console_texts::standard_output_is_unknown_file;
-}
-
-// Writes `refusal` to standard error, unless that may be the menu file `menu` too; returns 1.
-int refuse_console(const char* refusal, const console_files& files, const file_identity& menu) {
-  if (files.errors_text != nullptr && console_refusal(files.errors, menu) == nullptr) {
-    show(*files.errors_text, refusal);
-  }
-  return 1;
-}
-
 }  // namespace
 
-int renumber_open_files(text_reader& menu, byte_sink& renumbered, byte_sink& changes,
-                        console_input& input, console_output& console) {
+int pass_and_report(text_reader& menu, byte_sink& renumbered, byte_sink& changes,
+                    console_input& input, console_output& console) {
   pass_result result;
   try {
     // The writers' buffers and the family table live only for the pass; memory that runs out
@@ -116,90 +199,6 @@ int renumber_open_files(text_reader& menu, byte_sink& renumbered, byte_sink& cha
               {console_texts::cannot_write_changes, console_texts::changes_incomplete,
                console_texts::changes_untrusted},
               result.changes_write_failed, stopped_early, result.menu_changed);
-  return end_run(false, input, console);
-}
-
-int renumber_run(const std::filesystem::path& folder, console_input& input, console_output& console,
-                 const console_files& files) {
-  bool banner_shown = false;
-  const char* failure = nullptr;
-  input_file menu;
-  output_file renumbered;
-  output_file changes;
-  try {
-    // Every name is made first, so that memory that runs out leaves no output emptied, unnamed.
-    const std::filesystem::path menu_path = folder / console_texts::menu_name;
-    const std::filesystem::path renumbered_path = folder / console_texts::renumbered_name;
-    const std::filesystem::path changes_path = folder / console_texts::changes_name;
-    // The menu file is opened before anything is written, and the console judged against the
-    // open file, so that no name swapped in meanwhile leads the console text into it. Only an open
-    // that waits (for another program's lease) comes after the banner, which shows why the run
-    // waits; until then the console is judged by the name.
-    open_outcome opened = menu.open_at_once(menu_path);
-    if (opened == open_outcome::would_wait) {
-      const file_identity named = identify_path(menu_path);
-      if (const char* refusal = console_refusal(files.console, named)) {
-        return refuse_console(refusal, files, named);
-      }
-      show(console, console_texts::banner);
-      banner_shown = true;
-      opened = menu.open(menu_path) ? open_outcome::opened : open_outcome::failed;
-    }
-    const file_identity menu_identity =
-        opened == open_outcome::opened ? menu.identity() : identify_path(menu_path);
-    if (const char* refusal = console_refusal(files.console, menu_identity)) {
-      // After a wait, a name swapped in since the console was judged: only the banner went to it.
-      return refuse_console(refusal, files, menu_identity);
-    }
-    if (!banner_shown) {
-      show(console, console_texts::banner);
-      banner_shown = true;
-    }
-    if (opened != open_outcome::opened) {
-      failure = console_texts::cannot_open_menu;
-    } else {
-      // The first lines are read before an output is opened, so that a UTF-16 file, a failed
-      // read or a first line too long for the memory leaves both as they were; no output may be
-      // the menu file, the console or the other output under another name. Both are emptied only
-      // once all three files are open, so that an output that cannot be opened leaves the
-      // other's earlier result as it was.
-      text_reader menu_text(menu);
-      std::string_view first_lines;
-      const read_status first = menu_text.read_ahead(first_lines);
-      if (first == read_status::failed) {
-        failure = console_texts::cannot_read_menu;
-      } else if (first == read_status::out_of_memory) {
-        failure = console_texts::out_of_memory;
-      } else if (first == read_status::lines && stored_text::starts_as_utf16(first_lines)) {
-        failure = console_texts::menu_is_utf16;
-      } else if (!renumbered.open(renumbered_path, {&menu.identity(), &files.console})) {
-        failure = console_texts::cannot_open_renumbered;
-      } else if (!changes.open(changes_path,
-                               {&menu.identity(), &renumbered.identity(), &files.console})) {
-        failure = console_texts::cannot_open_changes;
-      } else {
-        failure = !renumbered.empty() ? console_texts::cannot_open_renumbered
-                  : !changes.empty()  ? console_texts::cannot_open_changes
-                                      : nullptr;
-        if (failure == nullptr)
-          return renumber_open_files(menu_text, renumbered, changes, input, console);
-      }
-    }
-  } catch (const std::bad_alloc&) {
-    // Memory ran out: for a name, before any file was opened and before the console was judged,
-    // where a console that keeps its bytes may be the menu file and gets nothing; or later, for
-    // the console's text, with every file closed.
-    if (!banner_shown) {
-      if (files.console.keeps_its_bytes()) return 1;
-      console.write(console_texts::banner);
-    }
-    failure = console_texts::out_of_memory;
-  }
-  // What was opened is closed in the reverse order of opening.
-  changes.close();
-  renumbered.close();
-  menu.close();
-  console.write(failure);
   return end_run(false, input, console);
 }
 

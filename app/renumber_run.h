@@ -22,8 +22,9 @@ struct console_files {
 int renumber_run(const std::filesystem::path& folder, console_input& input, console_output& console,
                  const console_files& files = {});
 
-// The run from its three open files on: pass, closes, report, prompt; returns as renumber_run.
-int renumber_open_files(text_reader& menu, byte_sink& renumbered, byte_sink& changes,
-                        console_input& input, console_output& console);
+// The pass and the report over the three open files: the pass, their closes, the summary or what
+// failed, the prompt; returns as renumber_run.
+int pass_and_report(text_reader& menu, byte_sink& renumbered, byte_sink& changes,
+                    console_input& input, console_output& console);
 
 }  // namespace renumber

@@ -261,7 +261,7 @@ TEST(memory_exhaustion, any_allocation_of_the_run_on_open_streams_that_fails_is_
                                   testing::memory_sink& renumbered, testing::memory_sink& changes) {
     return run_under(next_plan, [&](console_input& input, console_output& console) {
       text_reader menu_text(source);
-      return renumber_open_files(menu_text, renumbered, changes, input, console);
+      return pass_and_report(menu_text, renumbered, changes, input, console);
     });
   };
   std::size_t allocations = 0;
@@ -410,7 +410,7 @@ run_result run_large_streams(const std::string& menu, const allocation_plan& nex
   testing::memory_source source(menu);
   return run_under(next_plan, [&](console_input& input, console_output& console) {
     text_reader menu_text(source, reader_block);
-    return renumber_open_files(menu_text, renumbered, changes, input, console);
+    return pass_and_report(menu_text, renumbered, changes, input, console);
   });
 }
 

@@ -188,7 +188,7 @@ TEST_P(stream_failure_test, is_reported_instead_of_the_summary_with_every_file_c
   memory_input input;
   memory_console console;
   text_reader menu_text(menu_source);
-  EXPECT_EQ(renumber_open_files(menu_text, renumbered, changes, input, console), 1);
+  EXPECT_EQ(pass_and_report(menu_text, renumbered, changes, input, console), 1);
   EXPECT_EQ(console.str(), c.messages + prompt);
   EXPECT_TRUE(menu_source.closed);
   EXPECT_TRUE(renumbered.closed);
@@ -207,14 +207,14 @@ TEST_P(stream_failure_test, is_reported_instead_of_the_summary_with_every_file_c
 INSTANTIATE_TEST_SUITE_P(cases, stream_failure_test, ::testing::ValuesIn(stream_failure_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(renumber_open_files, a_complete_pass_on_streams_gives_the_summary) {
+TEST(pass_and_report, a_complete_pass_on_streams_gives_the_summary) {
   testing::memory_source menu_source("[General]\n[AI3]\n");
   testing::memory_sink renumbered;
   testing::memory_sink changes;
   memory_input input;
   memory_console console;
   text_reader menu_text(menu_source);
-  EXPECT_EQ(renumber_open_files(menu_text, renumbered, changes, input, console), 0);
+  EXPECT_EQ(pass_and_report(menu_text, renumbered, changes, input, console), 0);
   EXPECT_EQ(console.str(), not_an_i_group("[General]\n") + summary(1) + prompt);
   EXPECT_EQ(renumbered.bytes, as_written("[General]\n[AI1]\n"));
   EXPECT_TRUE(menu_source.closed && renumbered.closed && changes.closed);
@@ -223,7 +223,7 @@ TEST(renumber_open_files, a_complete_pass_on_streams_gives_the_summary) {
 // The pass stops early, after several blocks have been written: a read fails, or memory runs out.
 // Both outputs have only part of their text, and the console names each of them after the menu
 // file, so that no output the console leaves unnamed is incomplete.
-TEST(renumber_open_files, a_pass_that_stops_early_names_both_outputs_as_incomplete) {
+TEST(pass_and_report, a_pass_that_stops_early_names_both_outputs_as_incomplete) {
   std::string menu;
   std::string whole_renumbered;
   for (int i = 1; static_cast<std::size_t>(menu.size()) < 8 * default_block_size; ++i) {
@@ -248,7 +248,7 @@ TEST(renumber_open_files, a_pass_that_stops_early_names_both_outputs_as_incomple
     memory_input input;
     memory_console console;
     text_reader menu_text(menu_source);
-    EXPECT_EQ(renumber_open_files(menu_text, renumbered, changes, input, console), 1);
+    EXPECT_EQ(pass_and_report(menu_text, renumbered, changes, input, console), 1);
     EXPECT_EQ(console.str(), c.stop_message + renumbered_incomplete + changes_incomplete + prompt);
     EXPECT_TRUE(menu_source.closed && renumbered.closed && changes.closed);
     // What was written is the start of the whole text, and far from all of it.
@@ -746,7 +746,7 @@ class unflushable_output final : public byte_sink {
   HANDLE handle_;
 };
 
-TEST(renumber_open_files, an_output_whose_flush_fails_at_its_close_is_reported) {
+TEST(pass_and_report, an_output_whose_flush_fails_at_its_close_is_reported) {
   const std::string menu = "[AI3]\r\nKey=1\r\n";
   for (const bool renumbered_fails : {true, false}) {
     SCOPED_TRACE(renumbered_fails ? "renumbered file" : "change list");
@@ -759,7 +759,7 @@ TEST(renumber_open_files, an_output_whose_flush_fails_at_its_close_is_reported) 
     memory_input input;
     memory_console console;
     text_reader menu_text(menu_source);
-    EXPECT_EQ(renumber_open_files(menu_text, renumbered, changes, input, console), 1);
+    EXPECT_EQ(pass_and_report(menu_text, renumbered, changes, input, console), 1);
     EXPECT_EQ(console.str(),
               (renumbered_fails ? cannot_write_renumbered : cannot_write_changes) + prompt);
     EXPECT_TRUE(failing.closed);
