@@ -11,8 +11,8 @@
 # - renumber.exe is stripped, has no time stamp in its PE header and no build folder path
 #   (SOURCE_DIR, BUILD_DIR) in its bytes, nor has the build's unstripped BUILT_EXE, and it
 #   carries the application manifest and the version resource for VERSION: the maker and
-#   copyright of LICENSE, the product name its console banner begins with, and the commit
-#   COMMIT (empty outside a git checkout), which must be SOURCE_DIR's checked-out commit; the
+#   copyright of LICENSE, the product name its console banner begins with, and the build's
+#   version BUILD_VERSION, which must be the one SOURCE_DIR's checked-out commit gives; the
 #   manifest is well-formed XML (xmllint, Debian: libxml2-utils) whose assemblyIdentity version
 #   is four numbers. OBJDUMP and WINDRES are the MinGW-w64 binutils that read it.
 include("${CONFIG}")
@@ -62,7 +62,10 @@ renumber_release_notes_errors("${WORK_DIR}/RELEASE_NOTES.txt" "${SOURCE_DIR}/CHA
 foreach(release_notes_error IN LISTS release_notes_errors)
   message(SEND_ERROR "${release_notes_error}")
 endforeach()
-file(STRINGS "${WORK_DIR}/README.txt" checksum_command REGEX "certutil -hashfile ${PACKAGE} SHA256")
+# The zip's name as a pattern: a build after the release has a "+" in it.
+string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" package_pattern "${PACKAGE}")
+file(STRINGS "${WORK_DIR}/README.txt" checksum_command
+  REGEX "certutil -hashfile ${package_pattern} SHA256")
 if(NOT checksum_command)
   message(SEND_ERROR "README.txt does not say \"certutil -hashfile ${PACKAGE} SHA256\"")
 endif()
@@ -181,29 +184,15 @@ else()
   endif()
 endif()
 
-# The commit the build was configured from, and that it is the one checked out: a build of
-# another commit would not name its source truly.
-find_program(git NAMES git)
-if(COMMIT)
-  expect_resource_value(ProductVersion "${VERSION}+${COMMIT}")
-  execute_process(COMMAND "${git}" -C "${SOURCE_DIR}" rev-parse HEAD OUTPUT_VARIABLE head
-    RESULT_VARIABLE status OUTPUT_STRIP_TRAILING_WHITESPACE)
-  string(FIND "${head}" "${COMMIT}" at)
-  if(NOT status EQUAL 0 OR NOT at EQUAL 0)
-    message(SEND_ERROR "renumber.exe names commit ${COMMIT}, but ${SOURCE_DIR} is at \"${head}\": "
-      "configure and build again")
-  endif()
-else()
-  expect_resource_value(ProductVersion "${VERSION}")
-  execute_process(COMMAND "${git}" -C "${SOURCE_DIR}" rev-parse --show-toplevel
-    OUTPUT_VARIABLE top RESULT_VARIABLE status OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-  if(status EQUAL 0)
-    file(REAL_PATH "${top}" top)
-    file(REAL_PATH "${SOURCE_DIR}" source)
-    if(top STREQUAL source)
-      message(SEND_ERROR "${SOURCE_DIR} is a git checkout, but renumber.exe names no commit")
-    endif()
-  endif()
+# The build's version, which names the commit it was built from unless that is the release
+# commit, and that it is the version of the commit checked out now: a build of another commit
+# would not name its source truly.
+expect_resource_value(ProductVersion "${BUILD_VERSION}")
+include("${SOURCE_DIR}/cmake/release_identity.cmake")
+renumber_build_version("${SOURCE_DIR}" "${VERSION}" checked_out_version)
+if(NOT BUILD_VERSION STREQUAL checked_out_version)
+  message(SEND_ERROR "renumber.exe is version ${BUILD_VERSION}, but ${SOURCE_DIR} gives "
+    "${checked_out_version}: configure and build again")
 endif()
 
 if(resources MATCHES "activeCodePage")
