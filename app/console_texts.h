@@ -1,8 +1,9 @@
-// The names of the run's three files and every text the run prints on the console: the banner,
-// the messages of a failure, the summary and the final prompt; and the ones it prints on standard
-// error instead, when standard output may be the menu file. Each is defined here once; the run
-// prints them from here, and the tests expect them from here. (The renumberer's two warnings are
-// its own, in header_renumberer.h; the change list's words are in renumber_pass.h.)
+// The names of the run's three files and every text the tool prints on the console: the banner,
+// the messages of a failure, the summary and the final prompt, the usage and the version; and
+// the ones it prints on standard error instead, when standard output may be the menu file. Each
+// is defined here once; the tool prints them from here, and the tests expect them from here.
+// (The renumberer's two warnings are its own, in header_renumberer.h; the change list's words are
+// in renumber_pass.h.)
 #pragma once
 
 namespace renumber::console_texts {
@@ -52,6 +53,28 @@ inline constexpr const char* changes_named =
 
 // The last text of every run; it has no line end, so that the wait follows it on its line.
 inline constexpr const char* final_prompt = "Press 'Enter' (Carriage-return) to exit.";
+
+// What `--help` (or `-h`, `/?`) shows, and what `--version` shows before the version: both on
+// standard output, alone, without the banner or the prompt.
+inline constexpr const char* usage =
+    "Usage: renumber [FOLDER | PATH/menu_1024_768.ini]\n"
+    "       renumber --help | -h | /?\n"
+    "       renumber --version\n"
+    "\n"
+    "Renumbers the I-group headers of menu_1024_768.ini ([PanelI7] and the like):\n"
+    "1, 2, 3 and on within each family, in file order. The menu file is only read.\n"
+    "Beside it the program writes menu_1024_768_ini.txt, the renumbered copy, and\n"
+    "menu_1024_768_changes.txt, the change list, replacing earlier ones, then waits\n"
+    "for Enter.\n"
+    "\n"
+    "The files are in FOLDER, or in the folder of the menu file named (a file\n"
+    "dropped on the program names it so), else in the current folder. Other\n"
+    "arguments are ignored.\n"
+    "\n"
+    "Exit status: 0 after a complete run, 1 after a failure.\n"
+    "More in README.txt beside renumber.exe (the Windows zip), or in README.md with\n"
+    "the sources.\n";
+inline constexpr const char* version_label = "renumber ";
 
 // The texts for standard error, not the console: standard output is the menu file, or a file that
 // cannot be told apart from it, so the run writes nothing to it and ends at once, without the

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 
+#include "command_line.h"
 #include "console.h"
 #include "files.h"
 #include "system_random.h"
@@ -239,6 +241,26 @@ bool fill_from_system_random(void* bytes, std::size_t size) {
     size -= static_cast<std::size_t>(got);
   }
   return true;
+}
+
+bool read_command_line(int argc, char** argv, std::vector<std::filesystem::path>& arguments) {
+  arguments.clear();
+  try {
+    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  } catch (const std::bad_alloc&) {
+    arguments.clear();
+    return false;
+  }
+  return true;
+}
+
+bool is_folder(const std::filesystem::path& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool is_file_name(const std::filesystem::path& name, std::string_view expected) {
+  return name.native() == expected;
 }
 
 }  // namespace renumber

@@ -3,8 +3,10 @@
 // so that no name swapped in meanwhile makes it empty another file.
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <new>
 
+#include "command_line.h"
 #include "console.h"
 #include "console_characters_windows.h"
 #include "files.h"
@@ -12,6 +14,7 @@
 #include "windows_api.h"
 // windows.h first: bcrypt.h uses its types.
 #include <bcrypt.h>
+#include <shellapi.h>
 
 namespace renumber {
 namespace {
@@ -291,6 +294,40 @@ bool fill_from_system_random(void* bytes, std::size_t size) {
   if (size > ULONG_MAX) return false;
   return BCRYPT_SUCCESS(BCryptGenRandom(nullptr, static_cast<PUCHAR>(bytes),
                                         static_cast<ULONG>(size), BCRYPT_USE_SYSTEM_PREFERRED_RNG));
+}
+
+bool read_command_line(int, char**, std::vector<std::filesystem::path>& arguments) {
+  // The wide command line, not `argv`, whose bytes are in the ANSI code page: a folder whose name
+  // has characters outside it (dropped on the exe, say) would not come through.
+  arguments.clear();
+  int count = 0;
+  wchar_t** const words = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (words == nullptr) return false;
+  bool read = true;
+  try {
+    for (int i = 1; i < count; ++i) arguments.emplace_back(words[i]);
+  } catch (const std::bad_alloc&) {
+    arguments.clear();
+    read = false;
+  }
+  LocalFree(words);
+  return read;
+}
+
+bool is_folder(const std::filesystem::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool is_file_name(const std::filesystem::path& name, std::string_view expected) {
+  // The expected names are short and ASCII, so each byte is its character. The comparison is
+  // the one the file system makes of names (ordinal, ignoring case), not a language's.
+  wchar_t expected_wide[64];
+  const std::wstring& wide = name.native();
+  if (wide.size() != expected.size() || expected.size() > std::size(expected_wide)) return false;
+  std::copy(expected.begin(), expected.end(), expected_wide);
+  return CompareStringOrdinal(wide.c_str(), static_cast<int>(wide.size()), expected_wide,
+                              static_cast<int>(expected.size()), TRUE) == CSTR_EQUAL;
 }
 
 }  // namespace renumber
