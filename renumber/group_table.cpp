@@ -6,7 +6,6 @@
 #include "group_table.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <string>
 
@@ -68,7 +67,7 @@ std::uint64_t siphash_1_3(sip_key key, std::string_view data) { return siphash<1
 std::uint64_t siphash_2_4(sip_key key, std::string_view data) { return siphash<2, 4>(key, data); }
 
 sip_key draw_key(random_source source) {
-  static std::atomic<std::uint64_t> keys_drawn{0};
+  static std::uint64_t keys_drawn = 0;  // one thread: a plain count
   std::uint64_t random_words[4] = {};
   if (!source(random_words, sizeof random_words)) {
     // Then the key is no better than what is at hand, mixed below.
@@ -81,7 +80,7 @@ sip_key draw_key(random_source source) {
       static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()),
       static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&on_the_stack)),
       static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&keys_drawn)),
-      keys_drawn.fetch_add(1),
+      keys_drawn++,
   };
   char bytes[sizeof at_hand + 1];
   std::memcpy(bytes, at_hand, sizeof at_hand);

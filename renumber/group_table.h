@@ -57,10 +57,6 @@ namespace detail {
 struct sip_key {
   std::uint64_t k0 = 0;
   std::uint64_t k1 = 0;
-  friend bool operator==(const sip_key& a, const sip_key& b) {
-    return a.k0 == b.k0 && a.k1 == b.k1;
-  }
-  friend bool operator!=(const sip_key& a, const sip_key& b) { return !(a == b); }
 };
 
 // Returns SipHash-1-3 of `data` under `key`: the table's hash.

@@ -1,5 +1,6 @@
-// The file layer's rules that hold on every platform: the write loop's count of what a system
-// write took, which files may be one file, and the identities of the kinds of file.
+// The file layer: the write loop's count of what a system write took, which files may be one
+// file, the identities of the kinds of file, the menu file's check for a change, a file's handle
+// with its one owner, and on Windows an output's close, which fails where its flush fails.
 #include "files.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +10,11 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "temp_folder.h"
+#include "windows_api.h"
 
 #ifdef __linux__
 #include <fcntl.h>
@@ -343,6 +346,53 @@ TEST(identify_handle, a_block_device_keeps_its_bytes) {
   }
   GTEST_SKIP() << "no block device that can be opened here";
 }
+#endif
+
+// A file's handle has one owner: a copy would close it twice.
+static_assert(!std::is_copy_constructible_v<input_file> && !std::is_copy_assignable_v<input_file>);
+static_assert(!std::is_copy_constructible_v<output_file> &&
+              !std::is_copy_assignable_v<output_file>);
+
+#ifdef _WIN32
+// Windows only: a handle open for reading alone cannot be flushed (FlushFileBuffers fails with
+// ERROR_ACCESS_DENIED, under wine too), as a disk that reports a write error only at the flush.
+
+HANDLE open_with(const fs::path& path, DWORD access) {
+  return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+bool is_open(HANDLE handle) {
+  DWORD flags = 0;
+  return GetHandleInformation(handle, &flags) != 0;
+}
+
+struct close_case {
+  const char* name;
+  DWORD access;
+  file_kind kind;
+  bool closes_cleanly;
+};
+
+class close_output_test : public ::testing::TestWithParam<close_case> {};
+
+TEST_P(close_output_test, fails_where_the_flush_fails_and_closes_the_handle_either_way) {
+  temp_folder folder;
+  const HANDLE handle = open_with(folder / "output.txt", GetParam().access);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(close_output(handle, file_identity{GetParam().kind}), GetParam().closes_cleanly);
+  EXPECT_FALSE(is_open(handle));
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, close_output_test,
+                         ::testing::Values(close_case{"flushed_disk_file", GENERIC_WRITE,
+                                                      file_kind::disk_file, true},
+                                           close_case{"disk_file_that_cannot_be_flushed",
+                                                      GENERIC_READ, file_kind::disk_file, false},
+                                           // Only a file on a disk is flushed.
+                                           close_case{"no_disk_file_is_flushed", GENERIC_READ,
+                                                      file_kind::shared_device, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 #endif
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include <memory>
 #include <string>
 #include <thread>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -257,11 +256,6 @@ TEST(pass_and_report, a_pass_that_stops_early_names_both_outputs_as_incomplete) 
     EXPECT_EQ(whole_renumbered.compare(0, renumbered.bytes.size(), renumbered.bytes), 0);
   }
 }
-
-// A file's handle has one owner: a copy would close it twice.
-static_assert(!std::is_copy_constructible_v<input_file> && !std::is_copy_assignable_v<input_file>);
-static_assert(!std::is_copy_constructible_v<output_file> &&
-              !std::is_copy_assignable_v<output_file>);
 
 struct open_failure_case {
   const char* name;
@@ -680,51 +674,14 @@ TEST(renumber_run, an_output_that_still_writes_is_written_to_the_end_when_the_ot
 #endif
 
 #ifdef _WIN32
-// Windows only: a handle open for reading alone cannot be flushed (FlushFileBuffers fails with
-// ERROR_ACCESS_DENIED, under wine too), as a disk that reports a write error only at the flush.
-
-HANDLE open_with(const fs::path& path, DWORD access) {
-  return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-bool is_open(HANDLE handle) {
-  DWORD flags = 0;
-  return GetHandleInformation(handle, &flags) != 0;
-}
-
-struct close_case {
-  const char* name;
-  DWORD access;
-  file_kind kind;
-  bool closes_cleanly;
-};
-
-class close_output_test : public ::testing::TestWithParam<close_case> {};
-
-TEST_P(close_output_test, fails_where_the_flush_fails_and_closes_the_handle_either_way) {
-  temp_folder folder;
-  const HANDLE handle = open_with(folder / "output.txt", GetParam().access);
-  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(close_output(handle, file_identity{GetParam().kind}), GetParam().closes_cleanly);
-  EXPECT_FALSE(is_open(handle));
-}
-
-INSTANTIATE_TEST_SUITE_P(cases, close_output_test,
-                         ::testing::Values(close_case{"flushed_disk_file", GENERIC_WRITE,
-                                                      file_kind::disk_file, true},
-                                           close_case{"disk_file_that_cannot_be_flushed",
-                                                      GENERIC_READ, file_kind::disk_file, false},
-                                           // Only a file on a disk is flushed.
-                                           close_case{"no_disk_file_is_flushed", GENERIC_READ,
-                                                      file_kind::shared_device, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
 // An output on a disk that takes every byte but whose flush fails: it closes as every output file
-// does, through a handle that cannot be flushed.
+// does, through a handle that cannot be flushed, one open for reading alone (FlushFileBuffers
+// fails on it with ERROR_ACCESS_DENIED, under wine too).
 class unflushable_output final : public byte_sink {
  public:
-  explicit unflushable_output(const fs::path& path) : handle_(open_with(path, GENERIC_READ)) {}
+  explicit unflushable_output(const fs::path& path)
+      : handle_(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
   ~unflushable_output() override { close(); }
   unflushable_output(const unflushable_output&) = delete;
   unflushable_output& operator=(const unflushable_output&) = delete;
