@@ -142,19 +142,31 @@ void open_onto(const char* name, int flags, int target) {
   close(file);
 }
 
-void expect_small_outputs(const fs::path& work) {
-  EXPECT_TRUE(file_holds(work / menu_name, small_menu));
+// Both outputs of a run on small_menu in `work`, complete.
+void expect_small_outputs_complete(const fs::path& work) {
   EXPECT_TRUE(file_holds(work / renumbered_name, small_renumbered));
   EXPECT_TRUE(file_holds(work / changes_name, small_changes));
 }
 
-// A run on small_menu in `work` that went as usual: exit status 0, the whole report on the
-// console, nothing on standard error, and both outputs complete.
-void expect_complete_small_run(const child_result& r, const fs::path& work) {
+// The menu file small_menu in `work`, as it was, and both outputs complete.
+void expect_small_outputs(const fs::path& work) {
+  EXPECT_TRUE(file_holds(work / menu_name, small_menu));
+  expect_small_outputs_complete(work);
+}
+
+// A run on small_menu that ended as usual: exit status 0, the whole report on the console, and
+// nothing on standard error.
+void expect_complete_small_report(const child_result& r) {
   EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(same_bytes(r.console, small_console));
   EXPECT_TRUE(same_bytes(r.errors, ""));
+}
+
+// A run on small_menu in `work` that went as usual: the whole report, the menu file as it was,
+// and both outputs complete.
+void expect_complete_small_run(const child_result& r, const fs::path& work) {
+  expect_complete_small_report(r);
   expect_small_outputs(work);
 }
 
@@ -1223,11 +1235,8 @@ TEST(renumber_process, a_fifo_as_the_menu_file_whose_writer_is_slow_is_read_whol
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_TRUE(menu.finish(small_menu));
   const child_result r = finish_tool(pid, f.logs);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(same_bytes(r.console, small_console));
-  EXPECT_TRUE(same_bytes(r.errors, ""));
-  EXPECT_TRUE(file_holds(f.work / renumbered_name, small_renumbered));
-  EXPECT_TRUE(file_holds(f.work / changes_name, small_changes));
+  expect_complete_small_report(r);
+  expect_small_outputs_complete(f.work);  // the menu, a FIFO, cannot be read again
 }
 
 // The null device is shared: both outputs may lead to it.
@@ -1255,11 +1264,8 @@ TEST(renumber_process, a_closed_standard_error_is_the_null_device_while_the_file
   EXPECT_EQ(descriptor_target(pid, 2), "/dev/null");
   EXPECT_TRUE(menu.finish(small_menu));
   const child_result r = finish_tool(pid, f.logs);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(same_bytes(r.console, small_console));
-  EXPECT_TRUE(same_bytes(r.errors, ""));
-  EXPECT_TRUE(file_holds(f.work / renumbered_name, small_renumbered));
-  EXPECT_TRUE(file_holds(f.work / changes_name, small_changes));
+  expect_complete_small_report(r);
+  expect_small_outputs_complete(f.work);  // the menu, a FIFO, cannot be read again
 }
 
 }  // namespace
