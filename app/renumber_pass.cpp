@@ -62,6 +62,7 @@ pass_result renumber_pass(text_reader& menu, header_renumberer& renumberer, text
     // The header after each is found first, so that the renumberer can start loading its family.
     const char* header = find_header_start(run.data(), end);
     std::string_view held = header == end ? std::string_view() : held_line_at(header, end);
+    renumbered_line text;
     while (header != end) {
       const char* const header_stop = header + held.size();
       const char* const following = find_header_start(header_stop, end);
@@ -69,8 +70,9 @@ pass_result renumber_pass(text_reader& menu, header_renumberer& renumberer, text
           following == end ? std::string_view() : held_line_at(following, end);
       if (following != end) renumberer.prefetch_family_of(stored_text::as_read(following_held));
       const line read = stored_text::as_read(held);
-      const renumbered_line text = renumberer.renumber_line(read);
-      if (text.changed && text.own_tail) {
+      if (!renumberer.renumber_line(read, text)) {
+        // An unchanged line goes with the bulk copy.
+      } else if (text.own_tail) {
         // Prefix and tail go with the bulk copy: 0.975 of the time, every header renumbered.
         renumbered.write_held_lines(unwritten, text.prefix.data() + text.prefix.size(),
                                     held_as_written);
@@ -81,7 +83,7 @@ pass_result renumber_pass(text_reader& menu, header_renumberer& renumberer, text
         } else {
           write_change_record(changes, read, text);
         }
-      } else if (text.changed) {
+      } else {
         renumbered.write_held_lines(unwritten, header, held_as_written);
         renumbered.write_line(text);
         write_change_record(changes, read, text);

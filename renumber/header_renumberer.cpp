@@ -48,15 +48,15 @@ void header_renumberer::prefetch_family(std::string_view text) {
   if (letter != std::string_view::npos) families_.prefetch(text.substr(0, letter));
 }
 
-renumbered_line header_renumberer::renumber_line(line read) {
+bool header_renumberer::renumber_line(line read, renumbered_line& written) {
   const std::string_view text = read.text;
-  if (text.empty() || text.front() != header_start) return {};
+  if (text.empty() || text.front() != header_start) return false;
 
   const std::size_t letter = text.find(number_letter);
   if (letter == std::string_view::npos) {
     ++unnumbered_count_;
     warn(not_an_i_group_warning, read);
-    return {};
+    return false;
   }
 
   const std::string_view prefix = text.substr(0, letter);
@@ -85,11 +85,21 @@ renumbered_line header_renumberer::renumber_line(line read) {
       number_begin_, static_cast<std::size_t>(numbered_ + number_end_at - number_begin_));
   const std::string_view numbered(number_begin_ - 1, number.size() + 2);
   if (bracket == std::string_view::npos) {
-    return {true, prefix, numbered, header_tail_, header_tail_ends_line_, false};
+    written.prefix = prefix;
+    written.numbered = numbered;
+    written.tail = header_tail_;
+    written.ends_line = header_tail_ends_line_;
+    written.own_tail = false;
+    return true;
   }
   // Most headers already carry their number: then the line is its own rebuilt text.
-  if (rest.substr(0, bracket) == number) return {};
-  return {true, prefix, numbered, rest.substr(bracket + 1), read.ends_line, true};
+  if (rest.substr(0, bracket) == number) return false;
+  written.prefix = prefix;
+  written.numbered = numbered;
+  written.tail = rest.substr(bracket + 1);
+  written.ends_line = read.ends_line;
+  written.own_tail = true;
+  return true;
 }
 
 }  // namespace renumber

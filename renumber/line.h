@@ -15,10 +15,9 @@ struct line {
   bool ends_line = false;
 };
 
-// What to write in place of a line: the line itself unless `changed`, else `prefix` + `numbered` +
-// `tail` and a line end if `ends_line`, valid until the next line is renumbered.
+// What to write in place of a line that changes: `prefix` + `numbered` + `tail` and a line end if
+// `ends_line`, valid until the next line is renumbered.
 struct renumbered_line {
-  bool changed = false;
   std::string_view prefix;    // up to the "I"
   std::string_view numbered;  // "I", the new number and "]"
   std::string_view tail;      // what follows the "]", without its line end

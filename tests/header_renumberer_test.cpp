@@ -30,8 +30,8 @@ line as_line(std::string_view text) {
 // when its text differs.
 
 std::string renumber_line(header_renumberer& renumberer, std::string_view line) {
-  const renumbered_line text = renumberer.renumber_line(as_line(line));
-  if (!text.changed) return std::string(line);
+  renumbered_line text;
+  if (!renumberer.renumber_line(as_line(line), text)) return std::string(line);
   std::string rebuilt = std::string(text.prefix) + std::string(text.numbered) +
                         std::string(text.tail) + (text.ends_line ? "\n" : "");
   EXPECT_NE(rebuilt, line) << "a line said to change keeps its text";

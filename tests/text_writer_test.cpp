@@ -113,8 +113,8 @@ TEST(text_writer, writes_a_rebuilt_header_from_its_parts) {
     SCOPED_TRACE("buffer " + std::to_string(buffer));
     memory_sink sink;
     text_writer writer(sink, buffer);
-    writer.write_line({true, "[A", "I1]", " tail\r", true});  // a lone CR is an ordinary byte
-    writer.write_line({true, "[B", "I22]", "", false});
+    writer.write_line({"[A", "I1]", " tail\r", true});  // a lone CR is an ordinary byte
+    writer.write_line({"[B", "I22]", "", false});
     ASSERT_TRUE(writer.flush());
     EXPECT_EQ(sink.bytes, as_written("[AI1] tail\r\n[BI22]"));
   }
