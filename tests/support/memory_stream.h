@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console.h"
 #include "source_and_sink.h"
@@ -79,6 +80,7 @@ class memory_sink final : public byte_sink {
     }
     if (size > capacity_ - bytes.size()) return false;
     bytes.append(data, size);
+    write_sizes.push_back(size);
     return true;
   }
 
@@ -88,6 +90,7 @@ class memory_sink final : public byte_sink {
   }
 
   std::string bytes;
+  std::vector<std::size_t> write_sizes;  // of each write that succeeded, in order
   int writes_to_refuse = 0;
   bool close_fails = false;
   bool closed = false;
