@@ -8,13 +8,13 @@
 #   CHANGELOG.md gives it (check_release_notes.cmake);
 # - the texts have CR LF line ends only, lines of at most 78 columns, each title underline (a line
 #   of "=" or "-") as long as the title above it, and no Markdown quotes;
-# - renumber.exe is stripped, has no time stamp in its PE header and no build folder path
-#   (SOURCE_DIR, BUILD_DIR) in its bytes, nor has the build's unstripped BUILT_EXE, and it
-#   carries the application manifest and the version resource for VERSION: the maker and
-#   copyright of LICENSE, the product name its console banner begins with, and the build's
-#   version BUILD_VERSION, which must be the one SOURCE_DIR's checked-out commit gives; the
-#   manifest is well-formed XML (xmllint, Debian: libxml2-utils) whose assemblyIdentity version
-#   is four numbers. OBJDUMP and WINDRES are the MinGW-w64 binutils that read it.
+# - renumber.exe is stripped, under 1 MB (as the README says), has no time stamp in its PE header
+#   and no build folder path (SOURCE_DIR, BUILD_DIR) in its bytes, nor has the build's unstripped
+#   BUILT_EXE, and it carries the application manifest and the version resource for VERSION: the
+#   maker and copyright of LICENSE, the product name its console banner begins with, and the
+#   build's version BUILD_VERSION, which must be the one SOURCE_DIR's checked-out commit gives;
+#   the manifest is well-formed XML (xmllint, Debian: libxml2-utils) whose assemblyIdentity
+#   version is four numbers. OBJDUMP and WINDRES are the MinGW-w64 binutils that read it.
 include("${CONFIG}")
 execute_process(COMMAND ${CMAKE_COMMAND} -DCONFIG=${CONFIG} -P ${SOURCE_DIR}/cmake/package_zip.cmake
   RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
@@ -119,6 +119,13 @@ if(NOT headers MATCHES "\nTime/Date[ \t]+Thu Jan  1 00:00:00 1970\n")
 endif()
 if(NOT headers MATCHES "symbols stripped" OR headers MATCHES "\\.debug_")
   message(SEND_ERROR "renumber.exe is not stripped: it has a symbol table or debug sections")
+endif()
+# The README and docs/windows.md give its size as under 1 MB, and no closer, so that the figure
+# holds from one commit to the next.
+file(SIZE "${exe}" exe_size)
+if(exe_size GREATER_EQUAL 1000000)
+  message(SEND_ERROR "renumber.exe has ${exe_size} bytes: the README and docs/windows.md say it "
+    "has under 1 MB")
 endif()
 # The build's own executable too, whose debug information would name them.
 foreach(folder IN ITEMS "${SOURCE_DIR}" "${BUILD_DIR}")
