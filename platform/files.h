@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 
 #include "source_and_sink.h"
 
@@ -14,9 +15,20 @@ namespace renumber {
 
 #ifdef _WIN32
 using file_handle = void*;  // a HANDLE
+// The units of a file's times and of file_clock_now(): 100 nanoseconds.
+inline constexpr std::int64_t file_time_units_per_second = 10000000;
 #else
 using file_handle = int;  // a descriptor
+// The units of a file's times and of file_clock_now(): nanoseconds.
+inline constexpr std::int64_t file_time_units_per_second = 1000000000;
 #endif
+
+// The time now, on the clock files are stamped by, in the units of a file's times.
+std::int64_t file_clock_now();
+
+// Reads up to `size` bytes of `handle` from `offset` on; returns how many (0 at the end), or a
+// negative number on a failure.
+long long read_at(file_handle handle, char* buffer, std::size_t size, std::uint64_t offset);
 
 // Writes all `size` bytes of `data` to `handle`; false on a failure or a handle that is none.
 bool write_all(file_handle handle, const char* data, std::size_t size);
@@ -66,8 +78,9 @@ struct file_identity {
   // disk are that disk.
   std::uint64_t device = 0;
   std::uint64_t file = 0;
-  // For a file on a disk: its size, its last write and, on POSIX, the last change of its status,
-  // in nanoseconds (Windows: its 100-nanosecond units); 0 where there is none.
+  // For a file on a disk: its size, its last write and the last change of its status (Windows:
+  // its change time, where the file system keeps one), in file_time_units_per_second; 0 where
+  // there is none.
   std::uint64_t size = 0;
   std::int64_t modified = 0;
   std::int64_t changed = 0;
@@ -121,6 +134,16 @@ inline bool may_be_any_of(const file_identity& identity,
   });
 }
 
+// True if a file on a disk that stood as `at_open` when it was opened and stands as `now` has
+// changed as far as its size and times tell, `bytes_read` of it having been read (to its end, where
+// `read_to_its_end`): another size or time, another kind, or more or fewer bytes read than it held.
+inline bool size_or_times_tell_a_change(const file_identity& at_open, const file_identity& now,
+                                        std::uint64_t bytes_read, bool read_to_its_end) {
+  return !now.is_disk_file() || now.size != at_open.size || now.modified != at_open.modified ||
+         now.changed != at_open.changed || bytes_read > at_open.size ||
+         (read_to_its_end && bytes_read != at_open.size);
+}
+
 // Which file the open `handle` leads to; no_file for a handle that is none.
 file_identity identify_handle(file_handle handle);
 
@@ -137,11 +160,14 @@ bool ignore_write_signals();
 // How an open that may not wait ended: opened, failed, or not made because it would wait.
 enum class open_outcome { opened, failed, would_wait };
 
-// A file opened for reading only, a value that owns its handle from open() to close().
+// A file opened for reading only, a value that owns its handle from open() to close(). Where the
+// file's times cannot tell a change made while it is read (it was written within a step of their
+// clock before the open), it keeps a digest of the bytes read, to compare with the file's bytes
+// after the pass.
 class input_file final : public byte_source {
  public:
-  input_file() = default;
-  ~input_file() override { close(); }
+  input_file();
+  ~input_file() override;
   input_file(const input_file&) = delete;
   input_file& operator=(const input_file&) = delete;
 
@@ -155,29 +181,39 @@ class input_file final : public byte_source {
   open_outcome open_at_once(const std::filesystem::path& path) { return open_file(path, false); }
 
   read_result read(char* buffer, std::size_t size) override;
-  bool changed_since_open() override {
-    // A FIFO or a device has no size or times that tell.
-    if (!open_ || !identity_.is_disk_file()) return false;
-    const file_identity now = identify_handle(handle_);
-    return !now.is_disk_file() || now.size != identity_.size ||
-           now.modified != identity_.modified || now.changed != identity_.changed ||
-           bytes_read_ > identity_.size || (read_to_its_end_ && bytes_read_ != identity_.size);
-  }
+  // True if the file on a disk may have changed since its open: its size or times differ, the
+  // bytes read do not match its size, or, where its times cannot tell, its bytes read again
+  // differ from those read.
+  bool changed_since_open() override;
   // The file's size when it was opened, for a file on a disk; else 0.
   std::uint64_t size_hint() const override { return identity_.size; }
   // Closes the file, if open; returns false if that failed.
   bool close() override;
 
   const file_identity& identity() const { return identity_; }
+  // True where the file's times could not tell a change, so that its bytes are read again.
+  bool is_read_again() const { return times_cannot_tell_; }
 
  private:
+  struct contents_digest;
+
   open_outcome open_file(const std::filesystem::path& path, bool may_wait);
+  // Takes `identity`, the open handle's as it stood at `opened_at` (file_clock_now() before it
+  // was read), and decides whether its times can tell a change.
+  void opened(file_handle handle, const file_identity& identity, std::int64_t opened_at);
+  // Counts `count` bytes just read into `buffer`, and adds them to the digest where it is kept.
+  void count_read(const char* buffer, std::size_t count);
+  // True if the first bytes_read_ bytes of the file, read again, are those read.
+  bool reads_the_same_again();
 
   file_handle handle_{};
   bool open_ = false;
   file_identity identity_;
   std::uint64_t bytes_read_ = 0;
   bool read_to_its_end_ = false;
+  bool times_cannot_tell_ = false;
+  // Kept where the times cannot tell; null there only when there was no memory for it.
+  std::unique_ptr<contents_digest> digest_;
 };
 
 // A file created, or opened as it is if it exists, for writing; emptied only when told. A

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -114,14 +115,14 @@ open_outcome input_file::open_file(const std::filesystem::path& path, bool may_w
   bool would_wait = false;
   const int descriptor = open_without_waiting_for_a_fifo(path, O_RDONLY, may_wait, would_wait);
   if (descriptor < 0) return would_wait ? open_outcome::would_wait : open_outcome::failed;
+  // Read before the file's times: a write after them is stamped at least this late.
+  const std::int64_t opened_at = file_clock_now();
   struct stat status {};
   if (fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
     ::close(descriptor);
     return open_outcome::failed;
   }
-  handle_ = descriptor;
-  identity_ = identity_of(status);
-  open_ = true;
+  opened(descriptor, identity_of(status), opened_at);
   return open_outcome::opened;
 }
 
@@ -129,9 +130,22 @@ read_result input_file::read(char* buffer, std::size_t size) {
   const ssize_t count = when_ready(
       handle_, POLLIN, [&] { return ::read(handle_, buffer, std::min(size, largest_transfer)); });
   if (count < 0) return {0, true};
-  bytes_read_ += static_cast<std::uint64_t>(count);
-  read_to_its_end_ = read_to_its_end_ || count == 0;
+  count_read(buffer, static_cast<std::size_t>(count));
   return {static_cast<std::size_t>(count), false};
+}
+
+long long read_at(file_handle handle, char* buffer, std::size_t size, std::uint64_t offset) {
+  for (;;) {
+    const ssize_t count =
+        pread(handle, buffer, std::min(size, largest_transfer), static_cast<off_t>(offset));
+    if (count >= 0 || errno != EINTR) return count;
+  }
+}
+
+std::int64_t file_clock_now() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return nanoseconds(now);
 }
 
 bool input_file::close() {

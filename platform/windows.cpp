@@ -23,6 +23,10 @@ HANDLE as_handle(file_handle handle) { return static_cast<HANDLE>(handle); }
 
 constexpr DWORD share_with_others = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
+std::int64_t file_time(const FILETIME& time) {
+  return static_cast<std::int64_t>((std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime);
+}
+
 // Returns the identity of `handle`: a file on a disk by its volume and index, with its size and
 // last write, a folder by the same, anything else (a console, a pipe, NUL) as a shared device. A
 // disk file whose index cannot be read is unknown.
@@ -37,9 +41,12 @@ file_identity identity_of(HANDLE handle) {
   identity.device = information.dwVolumeSerialNumber;
   identity.file = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
   identity.size = (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
-  identity.modified =
-      static_cast<std::int64_t>((std::uint64_t{information.ftLastWriteTime.dwHighDateTime} << 32) |
-                                information.ftLastWriteTime.dwLowDateTime);
+  identity.modified = file_time(information.ftLastWriteTime);
+  // The change time tells a rewrite whose last write was put back; FAT keeps none (0).
+  FILE_BASIC_INFO basic{};
+  if (GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
+    identity.changed = basic.ChangeTime.QuadPart;
+  }
   return identity;
 }
 
@@ -195,14 +202,14 @@ open_outcome input_file::open_file(const std::filesystem::path& path, bool) {
   const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, share_with_others, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return open_outcome::failed;
+  // Read before the file's times: a write after them is stamped at least this late.
+  const std::int64_t opened_at = file_clock_now();
   const file_identity identity = identity_of(handle);
   if (!identity.is_known()) {
     CloseHandle(handle);
     return open_outcome::failed;
   }
-  handle_ = handle;
-  identity_ = identity;
-  open_ = true;
+  opened(handle, identity, opened_at);
   return open_outcome::opened;
 }
 
@@ -210,12 +217,29 @@ read_result input_file::read(char* buffer, std::size_t size) {
   DWORD count = 0;
   if (ReadFile(as_handle(handle_), buffer, static_cast<DWORD>(std::min(size, largest_transfer)),
                &count, nullptr)) {
-    bytes_read_ += count;
-    read_to_its_end_ = read_to_its_end_ || count == 0;
+    count_read(buffer, count);
     return {count, false};
   }
   // A pipe whose writer has closed it has come to its end.
   return {0, GetLastError() != ERROR_BROKEN_PIPE};
+}
+
+long long read_at(file_handle handle, char* buffer, std::size_t size, std::uint64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD count = 0;
+  if (ReadFile(as_handle(handle), buffer, static_cast<DWORD>(std::min(size, largest_transfer)),
+               &count, &at)) {
+    return count;
+  }
+  return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+}
+
+std::int64_t file_clock_now() {
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  return file_time(now);
 }
 
 bool input_file::close() {

@@ -2,8 +2,10 @@
 # build folder BUILD_DIR and the output folder OUTPUT_DIR), and checks it, unpacked into WORK_DIR:
 # - the output folder holds PACKAGE and SHA256SUMS and nothing else, and SHA256SUMS is one line,
 #   PACKAGE's true SHA-256 and its name, as `sha256sum -c` reads it;
-# - PACKAGE holds renumber.exe, README.txt, RELEASE_NOTES.txt and LICENSE.txt, in that order, and
-#   nothing else; LICENSE.txt is SOURCE_DIR's LICENSE, and RELEASE_NOTES.txt's newest version,
+# - PACKAGE holds renumber.exe, README.txt, RELEASE_NOTES.txt, LICENSE.txt and
+#   THIRD_PARTY_NOTICES.txt, in that order, and nothing else; LICENSE.txt is SOURCE_DIR's LICENSE,
+#   THIRD_PARTY_NOTICES.txt its packaging/THIRD_PARTY_NOTICES.txt, whose copyright line is that
+#   of the xxHash header the build used (XXHASH_HEADER), and RELEASE_NOTES.txt's newest version,
 #   below an "Unreleased" section if there is one, is VERSION, with the release date that
 #   CHANGELOG.md gives it (check_release_notes.cmake);
 # - the texts have CR LF line ends only, lines of at most 78 columns, each title underline (a line
@@ -42,7 +44,8 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf "${zip}"
   OUTPUT_VARIABLE listing RESULT_VARIABLE status)
 string(STRIP "${listing}" listing)
 string(REPLACE "\n" ";" listing "${listing}")
-if(NOT status EQUAL 0 OR NOT listing STREQUAL "renumber.exe;README.txt;RELEASE_NOTES.txt;LICENSE.txt")
+if(NOT status EQUAL 0 OR NOT listing STREQUAL
+   "renumber.exe;README.txt;RELEASE_NOTES.txt;LICENSE.txt;THIRD_PARTY_NOTICES.txt")
   message(FATAL_ERROR "${PACKAGE} holds, in this order: ${listing}")
 endif()
 
@@ -52,6 +55,19 @@ file(READ "${WORK_DIR}/LICENSE.txt" packaged_licence)
 string(REPLACE "\r\n" "\n" packaged_licence "${packaged_licence}")
 if(NOT packaged_licence STREQUAL licence)
   message(SEND_ERROR "LICENSE.txt in ${PACKAGE} is not the repository's LICENSE")
+endif()
+file(READ "${SOURCE_DIR}/packaging/THIRD_PARTY_NOTICES.txt" notices)
+file(READ "${WORK_DIR}/THIRD_PARTY_NOTICES.txt" packaged_notices)
+string(REPLACE "\r\n" "\n" packaged_notices "${packaged_notices}")
+if(NOT packaged_notices STREQUAL notices)
+  message(SEND_ERROR "THIRD_PARTY_NOTICES.txt in ${PACKAGE} is not packaging/THIRD_PARTY_NOTICES.txt")
+endif()
+file(STRINGS "${XXHASH_HEADER}" xxhash_copyright REGEX "Copyright \\(C\\)" LIMIT_COUNT 1)
+string(REGEX REPLACE "^[ *]+" "" xxhash_copyright "${xxhash_copyright}")
+string(FIND "${notices}" "${xxhash_copyright}\n" copyright_at)
+if(xxhash_copyright STREQUAL "" OR copyright_at EQUAL -1)
+  message(SEND_ERROR "THIRD_PARTY_NOTICES.txt lacks the copyright of ${XXHASH_HEADER}, "
+    "\"${xxhash_copyright}\"")
 endif()
 
 # The release notes' newest version, below what is not released yet, is this one, dated as
@@ -71,7 +87,7 @@ if(NOT checksum_command)
 endif()
 
 # The texts a Windows user opens in Notepad.
-foreach(text README.txt RELEASE_NOTES.txt LICENSE.txt)
+foreach(text README.txt RELEASE_NOTES.txt LICENSE.txt THIRD_PARTY_NOTICES.txt)
   file(READ "${WORK_DIR}/${text}" hex HEX)
   string(REGEX REPLACE "(..)" "\\1 " hex "${hex}")
   string(REPLACE "0d 0a " "" without_crlf "${hex}")

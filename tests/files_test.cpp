@@ -16,11 +16,16 @@
 #include "temp_folder.h"
 #include "windows_api.h"
 
-#ifdef __linux__
+#ifdef _WIN32
+#include "windows_api.h"
+#else
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
+#endif
+#ifdef __linux__
+#include <sys/sysmacros.h>
 #endif
 
 namespace renumber {
@@ -236,9 +241,8 @@ const change_case change_cases[] = {
        write_file(path, std::string(read_menu.size(), 'x'));
      },
      true},
-#ifndef _WIN32
     // The last write put back after a rewrite, as a copy that keeps the times: its status change
-    // tells.
+    // (on Windows its change time) tells, and its bytes.
     {"rewritten_with_its_last_write_put_back",
      [](const fs::path& path) {
        const fs::file_time_type modified = fs::last_write_time(path);
@@ -247,7 +251,6 @@ const change_case change_cases[] = {
        fs::last_write_time(path, modified);
      },
      true},
-#endif
 };
 
 class changed_since_open_test : public ::testing::TestWithParam<change_case> {};
@@ -265,6 +268,146 @@ TEST_P(changed_since_open_test, shows_every_change_to_the_file_read) {
 
 INSTANTIATE_TEST_SUITE_P(cases, changed_since_open_test, ::testing::ValuesIn(change_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The size and times of a file at its open and after the pass, with times that cannot tell (put
+// back, or too coarse: FAT keeps no change time), and the bytes read: only the size and the count
+// of bytes read can tell these changes.
+struct size_change_case {
+  const char* name;
+  std::uint64_t size_now;
+  std::uint64_t bytes_read;
+  bool read_to_its_end;
+  bool shows;
+};
+
+void PrintTo(const size_change_case& c, std::ostream* os) { *os << c.name; }
+
+const size_change_case size_change_cases[] = {
+    {"read_whole_and_left_alone", 1000, 1000, true, false},
+    {"read_in_part_and_left_alone", 1000, 400, false, false},
+    {"cut_after_the_read", 600, 1000, true, true},
+    {"cut_during_the_read_read_to_that_end_and_grown_back", 1000, 600, true, true},
+    {"grown_during_the_read_and_cut_back", 1000, 1200, false, true},
+    {"grown_during_the_read_read_to_its_end_and_cut_back", 1000, 1200, true, true},
+    {"grown_after_the_read", 1200, 1000, true, true},
+};
+
+class size_change_test : public ::testing::TestWithParam<size_change_case> {};
+
+TEST_P(size_change_test, shows_where_the_size_or_the_bytes_read_differ) {
+  const size_change_case& c = GetParam();
+  const file_identity at_open = identity(file_kind::disk_file, 1, 5, 1000, 7);
+  const file_identity now = identity(file_kind::disk_file, 1, 5, c.size_now, 7);
+  EXPECT_EQ(size_or_times_tell_a_change(at_open, now, c.bytes_read, c.read_to_its_end), c.shows);
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, size_change_test, ::testing::ValuesIn(size_change_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(size_or_times_tell_a_change, each_time_and_the_kind_tell) {
+  const file_identity at_open = identity(file_kind::disk_file, 1, 5, 1000, 7);
+  file_identity modified = at_open;
+  modified.modified = 8;
+  file_identity changed = at_open;
+  changed.changed = 8;
+  EXPECT_FALSE(size_or_times_tell_a_change(at_open, at_open, 1000, true));
+  EXPECT_TRUE(size_or_times_tell_a_change(at_open, modified, 1000, true));
+  EXPECT_TRUE(size_or_times_tell_a_change(at_open, changed, 1000, true));
+  EXPECT_TRUE(size_or_times_tell_a_change(at_open, unknown_file, 1000, true));
+}
+
+// A file whose times cannot tell a change: it is read again after the pass, and its bytes decide.
+// Writes through a memory map of a page already written through it stamp no time.
+class file_map {
+ public:
+  explicit file_map(const fs::path& path, std::size_t size) : size_(size) {
+#ifdef _WIN32
+    file_ =
+        CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file_ == INVALID_HANDLE_VALUE) return;
+    mapping_ = CreateFileMappingW(file_, nullptr, PAGE_READWRITE, 0, 0, nullptr);
+    if (mapping_ == nullptr) return;
+    bytes_ = static_cast<char*>(MapViewOfFile(mapping_, FILE_MAP_WRITE, 0, 0, size));
+#else
+    descriptor_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (descriptor_ < 0) return;
+    void* const bytes = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, descriptor_, 0);
+    if (bytes != MAP_FAILED) bytes_ = static_cast<char*>(bytes);
+#endif
+  }
+  ~file_map() {
+#ifdef _WIN32
+    if (bytes_ != nullptr) UnmapViewOfFile(bytes_);
+    if (mapping_ != nullptr) CloseHandle(mapping_);
+    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+#else
+    if (bytes_ != nullptr) munmap(bytes_, size_);
+    if (descriptor_ >= 0) close(descriptor_);
+#endif
+  }
+  file_map(const file_map&) = delete;
+  file_map& operator=(const file_map&) = delete;
+
+  bool mapped() const { return bytes_ != nullptr; }
+  // Writes `text` over the file's first bytes, through the map.
+  void write(std::string_view text) { std::copy(text.begin(), text.end(), bytes_); }
+
+ private:
+  std::size_t size_;
+  char* bytes_ = nullptr;
+#ifdef _WIN32
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+  HANDLE mapping_ = nullptr;
+#else
+  int descriptor_ = -1;
+#endif
+};
+
+// The size and times of `path` as identify_path reads them.
+file_identity stamps_of(const fs::path& path) {
+  input_file file;
+  EXPECT_TRUE(file.open(path));
+  return file.identity();
+}
+
+TEST(changed_since_open, a_rewrite_that_stamps_no_time_shows_by_the_bytes_read_again) {
+  for (const bool rewritten : {false, true}) {
+    SCOPED_TRACE(rewritten ? "rewritten" : "left alone");
+    temp_folder folder;
+    write_file(folder / "menu.ini", read_menu);
+    file_map map(folder / "menu.ini", read_menu.size());
+    ASSERT_TRUE(map.mapped());
+    // Dirtied before the open, as another program may have: later writes there stamp nothing.
+    map.write("[");
+    input_file file;
+    ASSERT_TRUE(file.open(folder / "menu.ini"));
+    EXPECT_TRUE(file.is_read_again()) << "written just now, its times cannot tell";
+    read_to_the_end(file);
+    if (rewritten) map.write("[ZI9]");
+    const file_identity now = stamps_of(folder / "menu.ini");
+    if (now.modified != file.identity().modified || now.changed != file.identity().changed) {
+      GTEST_SKIP() << "the write through the map stamped a time here";
+    }
+    EXPECT_EQ(file.changed_since_open(), rewritten);
+  }
+}
+
+// A file last written more than the file system's clock step (2 seconds) before the open: its
+// times tell, and it is read only once.
+TEST(input_file, reads_again_only_a_file_written_within_the_clock_step_before_the_open) {
+  temp_folder folder;
+  write_file(folder / "menu.ini", read_menu);
+  input_file just_written;
+  ASSERT_TRUE(just_written.open(folder / "menu.ini"));
+  EXPECT_TRUE(just_written.is_read_again());
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  input_file older;
+  ASSERT_TRUE(older.open(folder / "menu.ini"));
+  EXPECT_FALSE(older.is_read_again());
+  read_to_the_end(older);
+  EXPECT_FALSE(older.changed_since_open());
+}
 
 TEST(input_file, tells_its_size_when_opened) {
   temp_folder folder;
