@@ -24,7 +24,9 @@ constexpr std::size_t reread_block = std::size_t{1} << 18;
 }  // namespace
 
 // XXH3, 64 bits: on 200 MB in 1 MiB pieces 7.1 ms, XXH64 8.8 ms, XXH32 103 ms (SSE2, this
-// machine); a change is missed with a chance of one in 2^64.
+// machine); a change is missed with a chance of one in 2^64. Kept only where the times cannot
+// tell: the digest and the second read cost a run on a 200 MB menu file just written 1.14 of its
+// wall time (1.09-1.20, 11 pairs), far from the 1% that would pay for keeping it on every run.
 struct input_file::contents_digest {
   XXH3_state_t state;
 };

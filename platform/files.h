@@ -144,7 +144,8 @@ inline bool size_or_times_tell_a_change(const file_identity& at_open, const file
          (read_to_its_end && bytes_read != at_open.size);
 }
 
-// Which file the open `handle` leads to; no_file for a handle that is none.
+// Which file the open `handle` leads to; no_file for a handle that is none, unknown_file for one
+// that cannot be looked at.
 file_identity identify_handle(file_handle handle);
 
 // Which file `path` names, also one that cannot be read; no_file for none, else unknown_file.

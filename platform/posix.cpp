@@ -101,8 +101,9 @@ ssize_t when_ready(int descriptor, short events, system_call transfer) {
 
 file_identity identify_handle(file_handle handle) {
   struct stat status {};
-  if (fstat(handle, &status) != 0) return no_file;
-  return identity_of(status);
+  if (fstat(handle, &status) == 0) return identity_of(status);
+  // A descriptor that is open but cannot be looked at may be any file, the menu file too.
+  return errno == EBADF ? no_file : unknown_file;
 }
 
 file_identity identify_path(const std::filesystem::path& path) {

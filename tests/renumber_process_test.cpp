@@ -588,6 +588,21 @@ TEST(renumber_process, a_console_that_is_the_menu_file_which_cannot_be_read_gets
   EXPECT_TRUE(same_bytes(r.errors, standard_output_is_menu));
 }
 
+// The console is the menu file, and its status cannot be read (fstat fails): a console that cannot
+// be told apart from the menu file gets nothing, and the refusal goes to standard error.
+TEST(renumber_process, a_console_whose_status_cannot_be_read_gets_nothing) {
+  run_folders f;
+  write_file(f.work / menu_name, small_menu);
+  const child_result r = run_tool(
+      f.work, f.logs, [] { open_onto(menu_name, O_WRONLY | O_APPEND, 1); },
+      with_failing_call("RENUMBER_FAIL_FSTAT=1"));
+  EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(file_holds(f.work / menu_name, small_menu));
+  EXPECT_FALSE(fs::exists(f.work / renumbered_name));
+  EXPECT_TRUE(same_bytes(r.errors, standard_output_is_unknown_file));
+}
+
 // The same menu file that cannot be read, with a console that is another file: the message.
 TEST(renumber_process, a_menu_file_that_cannot_be_read_gets_its_message) {
   run_folders f;

@@ -7,11 +7,14 @@
 // system may. With RENUMBER_DENY_OPEN set, open() of that name fails with EACCES, as for a file
 // the user may not read (which root could). With RENUMBER_FAIL_READ set, read() of that file
 // fails with EIO from its 256 KiB on, as on a disk whose sector there cannot be read; the
-// Windows tests load it into wine, whose ReadFile reads a file so. A file is named by the last
-// part of its path. Every other call goes to the C library as usual.
+// Windows tests load it into wine, whose ReadFile reads a file so. With RENUMBER_FAIL_FSTAT set
+// to a descriptor's number, fstat() of that descriptor fails with EIO, as on a file system that
+// cannot read the file's status. A file is named by the last part of its path. Every other call
+// goes to the C library as usual.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -49,6 +52,7 @@ bool names_path(const char* variable, const char* path) {
 using descriptor_call = int (*)(int);
 using open_call = int (*)(const char*, int, ...);
 using read_call = ssize_t (*)(int, void*, size_t);
+using fstat_call = int (*)(int, struct stat*);
 
 // Where reads of the file named by RENUMBER_FAIL_READ start to fail.
 constexpr off_t failing_read_offset = 256 * 1024;
@@ -122,4 +126,14 @@ extern "C" int open64(const char* path, int flags, ...) {
   const int result = open_unless_denied("open64", path, flags, arguments);
   va_end(arguments);
   return result;
+}
+
+extern "C" int fstat(int descriptor, struct stat* status) {
+  const char* const failing = std::getenv("RENUMBER_FAIL_FSTAT");
+  if (failing != nullptr && std::atoi(failing) == descriptor) {
+    errno = EIO;
+    return -1;
+  }
+  static const fstat_call next = reinterpret_cast<fstat_call>(dlsym(RTLD_NEXT, "fstat"));
+  return next(descriptor, status);
 }
