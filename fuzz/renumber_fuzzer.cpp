@@ -2,7 +2,7 @@
 // checking what must hold for every menu file:
 //   - the renumbered file has as many lines as the menu file (up to a 0x1A byte);
 //   - every line that does not begin with "[" comes through unchanged but for its line end,
-//     and every line end is stored in the outputs' form (stored_text::line_end), with no 0x1A;
+//     and every line end is written in the outputs' form (stored_text::line_end), with no 0x1A;
 //   - within each family the headers are numbered 1, 2, 3 and on;
 //   - the change list holds one record for each changed line, in order, old line and new;
 //   - renumbering the renumbered file again changes nothing but what reading it changes (with
@@ -58,7 +58,7 @@ pass_output run_pass(std::string_view menu, std::size_t block, std::size_t chunk
   return {renumbered_sink.bytes, changes_sink.bytes, renumberer.unnumbered_count()};
 }
 
-// The lines of stored text as read: up to the first 0x1A, CR LF read as LF. Each line keeps
+// The lines of held text as read: up to the first 0x1A, CR LF read as LF. Each line keeps
 // its LF, if it has one.
 std::vector<std::string> lines_as_read(std::string_view text) {
   text = text.substr(0, text.find(renumber::stored_text::end_of_input));
@@ -76,7 +76,7 @@ std::vector<std::string> lines_as_read(std::string_view text) {
   return lines;
 }
 
-// The lines of an output: split after each stored line end, which becomes an LF. Each line keeps
+// The lines of an output: split after each written line end, which becomes an LF. Each line keeps
 // its LF, if it has one.
 std::vector<std::string> lines_as_written(std::string_view text) {
   const std::string_view line_end = renumber::stored_text::line_end;
@@ -130,7 +130,7 @@ void check_properties(std::string_view menu, std::size_t block, std::size_t chun
   }
   check(out.changes == as_written(expected_changes), "one record per changed line, in order");
   check(out.unnumbered == unnumbered, "un-numbered groups are counted");
-  check(out.renumbered == as_written(joined(output)), "every line end is in its stored form");
+  check(out.renumbered == as_written(joined(output)), "every line end is in its written form");
   check(out.renumbered.find(renumber::stored_text::end_of_input) == std::string::npos, "no 0x1A");
 
   // Read back, a line whose text ends in CR before a line end other than CR LF loses that CR, as

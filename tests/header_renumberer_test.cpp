@@ -159,9 +159,9 @@ TEST(header_renumberer, counts_stay_right_through_carries_and_changes_of_family)
   }
 }
 
-TEST(header_renumberer, expecting_a_line_changes_nothing) {
-  // Enough families for the table to be large, where expect() starts loading; and lines of
-  // every kind to expect: headers old and new, in each line-end form, without an "I" or "]",
+TEST(header_renumberer, a_prefetch_hint_changes_nothing) {
+  // Enough families for the table to be large, where a hint starts loading; and lines of
+  // every kind to hint at: headers old and new, in each line-end form, without an "I" or "]",
   // and lines that are no header.
   std::vector<std::string> lines;
   for (int family = 0; family < 70000; ++family) {
@@ -175,17 +175,17 @@ TEST(header_renumberer, expecting_a_line_changes_nothing) {
     lines.push_back("[\nI5]\n");
   }
   testing::memory_console plain_console;
-  testing::memory_console expecting_console;
+  testing::memory_console hinted_console;
   header_renumberer plain(plain_console, fill_from_system_random);
-  header_renumberer expecting(expecting_console, fill_from_system_random);
+  header_renumberer hinted(hinted_console, fill_from_system_random);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string from_plain = renumber_line(plain, lines[i]);
-    if (i + 1 < lines.size()) expecting.prefetch_family_of(as_line(lines[i + 1]));
-    expecting.prefetch_family_of(as_line(lines[(i * 7919) % lines.size()]));  // and a line not next
-    ASSERT_EQ(renumber_line(expecting, lines[i]), from_plain) << "line " << i;
+    if (i + 1 < lines.size()) hinted.prefetch_family_of(as_line(lines[i + 1]));
+    hinted.prefetch_family_of(as_line(lines[(i * 7919) % lines.size()]));  // and a line not next
+    ASSERT_EQ(renumber_line(hinted, lines[i]), from_plain) << "line " << i;
   }
-  EXPECT_EQ(expecting_console.str(), plain_console.str());
-  EXPECT_EQ(expecting.unnumbered_count(), plain.unnumbered_count());
+  EXPECT_EQ(hinted_console.str(), plain_console.str());
+  EXPECT_EQ(hinted.unnumbered_count(), plain.unnumbered_count());
 }
 
 TEST(header_renumberer, long_prefixes_are_told_apart_by_their_whole_text) {

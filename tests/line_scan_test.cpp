@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "random_text.h"
+
 namespace renumber {
 namespace {
 
@@ -97,15 +99,9 @@ INSTANTIATE_TEST_SUITE_P(cases, scan_test, ::testing::ValuesIn(scan_cases),
 
 TEST(line_scan, the_searches_agree_with_their_references_on_random_text) {
   // Texts of the bytes that matter, so that every pattern falls at every position of a block.
-  const char alphabet[] = {'\r', '\n', '[', 'I', ']', 'x'};
-  std::uint64_t state = 12345;
-  const auto next = [&state] {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<unsigned>(state >> 33);
-  };
+  testing::random_text texts(12345);
   for (int round = 0; round < 20000; ++round) {
-    std::string text(next() % 80, 'x');
-    for (char& c : text) c = next() % 3 == 0 ? alphabet[next() % 6] : 'x';
+    const std::string text = texts.next(80, "\r\n[I]x", 3);
     // Each search starts at a line start: the beginning, or just after an LF.
     std::vector<std::size_t> starts{0};
     for (std::size_t i = 0; i < text.size(); ++i) {

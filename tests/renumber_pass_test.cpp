@@ -1,11 +1,13 @@
-// The pass over stored menu text: what reaches the renumbered file and the change list, byte for
-// byte, for every block size, and how read and write failures end it.
+// The pass over menu text as the file holds it: what reaches the renumbered file and the change
+// list, byte for byte, for every block size, and how read and write failures end it.
 #include "renumber_pass.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include "byte_compare.h"
 #include "memory_stream.h"
@@ -18,7 +20,7 @@ namespace {
 using namespace std::string_literals;
 using testing::memory_sink;
 using testing::memory_source;
-using namespace testing;  // the tool's texts, and their stored form
+using namespace testing;  // the tool's texts, and their written form
 
 // The outputs are given as the tool holds text, each line end an LF: as_written() gives their
 // bytes.
@@ -38,8 +40,8 @@ const pass_case pass_cases[] = {
     {"empty", "", "", "", ""},
     {"crlf_file_is_copied_but_for_its_headers", "; menu\r\n[AI4]\r\nKey=1\r\n\r\n[AI2] tail\r\n",
      "; menu\n[AI1]\nKey=1\n\n[AI2] tail\n", change_record("[AI4]\n", "[AI1]\n"), ""},
-    {"lf_lines_are_stored_and_are_no_change", "Key=1\n\n[AI1]\nEnd\n", "Key=1\n\n[AI1]\nEnd\n", "",
-     ""},
+    {"lf_lines_are_written_with_cr_lf_and_are_no_change", "Key=1\n\n[AI1]\nEnd\n",
+     "Key=1\n\n[AI1]\nEnd\n", "", ""},
     {"mixed_line_ends", "a\r\nb\n[AI3]\n[AI3]\r\nc", "a\nb\n[AI1]\n[AI2]\nc",
      change_record("[AI3]\n", "[AI1]\n") + change_record("[AI3]\n", "[AI2]\n"), ""},
     {"lone_cr_is_an_ordinary_byte", "a\rb\r\r\n[AI5]\r\r\nlast\r", "a\rb\r\n[AI1]\r\nlast\r",
@@ -136,10 +138,16 @@ TEST(renumber_pass, looking_ahead_in_a_large_table_leaves_every_count_as_it_is) 
   EXPECT_TRUE(same_bytes(renumbered_sink.bytes, as_written(renumbered)));
 }
 
+// Returns the case of pass_cases named `name`.
+const pass_case& pass_case_named(std::string_view name) {
+  return *std::find_if(std::begin(pass_cases), std::end(pass_cases),
+                       [name](const pass_case& c) { return c.name == name; });
+}
+
 // The outputs of a menu file known to be large get larger buffers before the pass, and keep what
 // they held.
 TEST(renumber_pass, outputs_of_a_large_menu_keep_what_they_hold) {
-  const pass_case& c = pass_cases[3];  // mixed line ends, two changed headers
+  const pass_case& c = pass_case_named("mixed_line_ends");  // two changed headers
   memory_source source(c.menu);
   source.claimed_size = large_file_size;
   text_reader menu(source);

@@ -27,8 +27,8 @@ namespace {
 
 struct reader_case {
   const char* name;
-  std::string stored;
-  std::vector<std::string> lines;  // the whole lines read, as stored
+  std::string held;
+  std::vector<std::string> lines;  // the whole lines read, as held
 };
 
 void PrintTo(const reader_case& c, std::ostream* os) { *os << c.name; }
@@ -80,7 +80,7 @@ TEST_P(reader_test, yields_whole_lines_for_every_block_and_read_size) {
       for (const bool ahead : {false, true}) {
         SCOPED_TRACE("block " + std::to_string(block) + ", chunk " + std::to_string(chunk) +
                      (ahead ? ", read ahead" : ""));
-        memory_source source(c.stored, chunk);
+        memory_source source(c.held, chunk);
         text_reader reader(source, block);
         std::string_view first;
         if (ahead) {
@@ -103,8 +103,8 @@ INSTANTIATE_TEST_SUITE_P(cases, reader_test, ::testing::ValuesIn(reader_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(text_reader, reports_a_failed_read_after_the_lines_before_it) {
-  const std::string stored = "first\r\nsecond\r\nthird";
-  memory_source source(stored, 4, 10);
+  const std::string held = "first\r\nsecond\r\nthird";
+  memory_source source(held, 4, 10);
   text_reader reader(source, 4);
   read_status status{};
   EXPECT_EQ(read_all(reader, status), std::vector<std::string>{"first\r\n"});
@@ -113,8 +113,8 @@ TEST(text_reader, reports_a_failed_read_after_the_lines_before_it) {
 
 TEST(text_reader, reads_nothing_after_the_end_byte) {
   // The source would fail beyond the end byte: the reader must stop before asking for more.
-  const std::string stored = "a\r\n\x1a";
-  memory_source source(stored, memory_source::never, stored.size());
+  const std::string held = "a\r\n\x1a";
+  memory_source source(held, memory_source::never, held.size());
   text_reader reader(source);
   read_status status{};
   EXPECT_EQ(read_all(reader, status), std::vector<std::string>{"a\r\n"});
@@ -124,22 +124,22 @@ TEST(text_reader, reads_nothing_after_the_end_byte) {
 // A large input is read in larger blocks once it is known to be large: every byte still comes in
 // whole lines, in order, whatever the reads yield.
 TEST(text_reader, a_large_input_is_read_whole_in_larger_blocks) {
-  std::string stored;
-  for (int i = 0; stored.size() < large_file_size + 3 * large_block_size; ++i) {
-    stored += std::string(static_cast<std::size_t>(i % 300), 'x') + (i % 2 ? "\r\n" : "\n");
+  std::string held;
+  for (int i = 0; held.size() < large_file_size + 3 * large_block_size; ++i) {
+    held += std::string(static_cast<std::size_t>(i % 300), 'x') + (i % 2 ? "\r\n" : "\n");
   }
-  stored += "last";
+  held += "last";
   for (const std::size_t chunk : {std::size_t{100000}, memory_source::never}) {
     SCOPED_TRACE("reads of at most " + std::to_string(chunk) + " bytes");
-    memory_source source(stored, chunk);
+    memory_source source(held, chunk);
     text_reader reader(source);
     std::string read;
     std::string_view run;
     while (reader.next_lines(run) == read_status::lines) {
-      ASSERT_TRUE(run.back() == '\n' || read.size() + run.size() == stored.size());
+      ASSERT_TRUE(run.back() == '\n' || read.size() + run.size() == held.size());
       read += run;
     }
-    EXPECT_TRUE(read == stored) << read.size() << " bytes of " << stored.size();
+    EXPECT_TRUE(read == held) << read.size() << " bytes of " << held.size();
     EXPECT_GE(text_reader_inspector::buffer_size(reader), large_block_size);
   }
 }
@@ -147,17 +147,17 @@ TEST(text_reader, a_large_input_is_read_whole_in_larger_blocks) {
 // A source that says it is large is read in larger blocks from the first read on; one that says
 // nothing, or less, from large_file_size on, as above.
 TEST(text_reader, a_source_known_to_be_large_is_read_in_larger_blocks_from_the_start) {
-  const std::string stored = "[AI1]\r\nKey=1\r\n";
+  const std::string held = "[AI1]\r\nKey=1\r\n";
   for (const std::uint64_t claimed :
        {std::uint64_t{0}, std::uint64_t{large_file_size - 1}, std::uint64_t{large_file_size}}) {
     SCOPED_TRACE("claimed size " + std::to_string(claimed));
-    memory_source source(stored);
+    memory_source source(held);
     source.claimed_size = claimed;
     text_reader reader(source);
     EXPECT_EQ(reader.known_large(), claimed >= large_file_size);
     std::string_view run;
     ASSERT_EQ(reader.next_lines(run), read_status::lines);
-    EXPECT_EQ(run, stored);
+    EXPECT_EQ(run, held);
     EXPECT_EQ(text_reader_inspector::buffer_size(reader),
               claimed >= large_file_size ? large_block_size : default_block_size);
     EXPECT_EQ(reader.next_lines(run), read_status::end);
@@ -167,7 +167,7 @@ TEST(text_reader, a_source_known_to_be_large_is_read_in_larger_blocks_from_the_s
 TEST(text_reader, buffer_is_bounded_by_the_longest_line_not_the_file) {
   struct bound_case {
     const char* name;
-    std::string stored;
+    std::string held;
     std::size_t longest_line;
     std::size_t block;
   };
@@ -191,7 +191,7 @@ TEST(text_reader, buffer_is_bounded_by_the_longest_line_not_the_file) {
   for (const bound_case& c : cases) {
     for (const std::size_t chunk : {std::size_t{1}, std::size_t{4096}, memory_source::never}) {
       SCOPED_TRACE(std::string(c.name) + ", chunk " + std::to_string(chunk));
-      memory_source source(c.stored, chunk);
+      memory_source source(c.held, chunk);
       text_reader reader(source, c.block);
       std::size_t largest = 0;
       std::string_view run;
@@ -200,7 +200,7 @@ TEST(text_reader, buffer_is_bounded_by_the_longest_line_not_the_file) {
         read_back.append(run);
         largest = std::max(largest, text_reader_inspector::buffer_size(reader));
       }
-      EXPECT_EQ(read_back, c.stored);
+      EXPECT_EQ(read_back, c.held);
       EXPECT_LE(largest, 2 * std::max(c.longest_line, c.block));
     }
   }

@@ -1,5 +1,5 @@
-// Writing text: each line end in its stored form (CR LF), bytes otherwise unchanged, through
-// buffers of any size, and write failures that stick. The stored form is stored_text::line_end,
+// Writing text: each line end in its written form (CR LF), bytes otherwise unchanged, through
+// buffers of any size, and write failures that stick. The written form is stored_text::line_end,
 // which tool_texts.h's as_written() puts in place of each LF; the golden cases hold its bytes.
 #include "stored_text.h"
 
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "memory_stream.h"
+#include "random_text.h"
 #include "tool_texts.h"
 
 namespace renumber {
@@ -18,7 +19,7 @@ using namespace std::string_literals;
 using testing::as_written;
 using testing::memory_sink;
 
-TEST(text_writer, writes_bytes_as_they_are_and_each_line_end_in_its_stored_form) {
+TEST(text_writer, writes_bytes_as_they_are_and_each_line_end_in_its_written_form) {
   const std::string text = "a\rb\0\x1a\xff"s;
   for (const std::size_t buffer :
        {std::size_t{1}, std::size_t{2}, std::size_t{7}, default_block_size}) {
@@ -35,15 +36,15 @@ TEST(text_writer, writes_bytes_as_they_are_and_each_line_end_in_its_stored_form)
   }
 }
 
-struct stored_lines_case {
+struct held_lines_case {
   const char* name;
-  std::string lines;    // as the menu file stores them
+  std::string lines;    // as the menu file holds them
   std::string as_read;  // the same lines as the tool reads them, each line end an LF
 };
 
-void PrintTo(const stored_lines_case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const held_lines_case& c, std::ostream* os) { *os << c.name; }
 
-const stored_lines_case stored_lines_cases[] = {
+const held_lines_case held_lines_cases[] = {
     {"empty", "", ""},
     {"crlf_line_ends", "a\r\nbb\r\n\r\n", "a\nbb\n\n"},
     {"lone_lf_line_ends", "a\nbb\n\n", "a\nbb\n\n"},
@@ -55,10 +56,10 @@ const stored_lines_case stored_lines_cases[] = {
      std::string(40, 'x') + "\n" + std::string(40, 'y') + "\n"},
 };
 
-class stored_lines_test : public ::testing::TestWithParam<stored_lines_case> {};
+class held_lines_test : public ::testing::TestWithParam<held_lines_case> {};
 
-TEST_P(stored_lines_test, stores_every_line_end_in_its_stored_form_for_every_buffer_size) {
-  const stored_lines_case& c = GetParam();
+TEST_P(held_lines_test, writes_every_line_end_in_its_written_form_for_every_buffer_size) {
+  const held_lines_case& c = GetParam();
   for (const std::size_t buffer :
        {std::size_t{1}, std::size_t{3}, std::size_t{16}, default_block_size}) {
     SCOPED_TRACE("buffer " + std::to_string(buffer));
@@ -70,21 +71,15 @@ TEST_P(stored_lines_test, stores_every_line_end_in_its_stored_form_for_every_buf
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(cases, stored_lines_test, ::testing::ValuesIn(stored_lines_cases),
+INSTANTIATE_TEST_SUITE_P(cases, held_lines_test, ::testing::ValuesIn(held_lines_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(text_writer, bulk_copy_of_stored_lines_agrees_with_a_plain_conversion) {
+TEST(text_writer, bulk_copy_of_held_lines_agrees_with_a_plain_conversion) {
   // Random texts of the bytes that matter, long enough for the bulk copy, through buffers that
   // make it split its input at every kind of place.
-  const char alphabet[] = {'\r', '\n', 'x', 'y'};
-  std::uint64_t state = 99;
-  const auto next = [&state] {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<unsigned>(state >> 33);
-  };
+  testing::random_text texts(99);
   for (int round = 0; round < 3000; ++round) {
-    std::string lines(next() % 400, 'x');
-    for (char& c : lines) c = next() % 4 == 0 ? alphabet[next() % 4] : 'x';
+    const std::string lines = texts.next(400, "\r\nxy", 4);
     std::string as_read;  // each CR LF read as LF
     for (std::size_t i = 0; i < lines.size(); ++i) {
       if (lines[i] == '\r' && i + 1 < lines.size() && lines[i + 1] == '\n') continue;

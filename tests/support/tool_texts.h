@@ -1,7 +1,7 @@
 // The tool's file names and texts as the tests expect them. Every text comes from its one
 // definition in the tool (console_texts.h, the renumberer's warnings in header_renumberer.h, the
 // change list's words in renumber_pass.h); what is built here is only the shape a test compares
-// with: a warning with its line, a change record, a text in its stored form. The expected bytes
+// with: a warning with its line, a change record, a text in its written form. The expected bytes
 // written out literally are the golden cases' files.
 #pragma once
 
@@ -60,7 +60,7 @@ inline std::string as_written(std::string_view text) {
   return result;
 }
 
-// The change list's heading as the tool holds it and as the file stores it.
+// The change list's heading as the tool holds it and in its written form, as the file has it.
 inline const std::string heading{change_list_heading};
 inline const std::string written_heading = as_written(change_list_heading);
 
