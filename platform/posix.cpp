@@ -1,6 +1,7 @@
-// The file layer's system calls on POSIX systems: files, identities, standard descriptors and
-// signals, the console's writes and wait. An output is emptied only once it is known to be none of
-// the files it must not be, so that no name swapped in meanwhile makes it empty another file.
+// The system calls on POSIX systems: files and their identities, the standard descriptors and
+// write signals, the standard handles, the console's writes and wait, the random source, and the
+// command line and file names. An output is emptied only once it is known to be none of the files
+// it must not be, so that no name swapped in meanwhile makes it empty another file.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>

@@ -1,6 +1,7 @@
-// The file layer's system calls on Windows: files, identities, the console's characters, writes
-// and wait. An output is emptied only once it is known to be none of the files it must not be,
-// so that no name swapped in meanwhile makes it empty another file.
+// The system calls on Windows: files and their identities, the standard handles, the console's
+// characters, writes and wait, the random source, and the command line and file names. An output
+// is emptied only once it is known to be none of the files it must not be, so that no name
+// swapped in meanwhile makes it empty another file.
 #include <algorithm>
 #include <climits>
 #include <iterator>
