@@ -43,7 +43,14 @@ std::string_view held_line_at(const char* begin, const char* end) {
 }  // namespace
 
 void write_change_list_heading(text_writer& changes) {
-  changes.write_held_lines(change_list_heading);
+  // Each LF as the outputs' line end: a few bytes, once, need no bulk conversion.
+  for (const char c : change_list_heading) {
+    if (c == stored_text::line_feed) {
+      changes.end_line();
+    } else {
+      changes.write(std::string_view(&c, 1));
+    }
+  }
 }
 
 pass_result renumber_pass(text_reader& menu, header_renumberer& renumberer, text_writer& renumbered,
