@@ -29,16 +29,17 @@ struct document {
   // True for the release notes: only what is above the first released version is checked, as
   // the notes of a version that is out keep the texts of that version.
   bool up_to_first_release;
+  const char* variable;  // its name in this file, for the message that asks for a count of it
 };
 
-const document readme{"README.md", true, false};
-const document building{"docs/building.md", true, false};
-const document layout{"docs/layout.md", true, false};
-const document speed{"docs/speed.md", true, false};
-const document testing{"docs/testing.md", true, false};
-const document windows{"docs/windows.md", true, false};
-const document windows_readme{"packaging/README.txt", false, false};
-const document release_notes{"packaging/RELEASE_NOTES.txt", false, true};
+const document readme{"README.md", true, false, "readme"};
+const document building{"docs/building.md", true, false, "building"};
+const document layout{"docs/layout.md", true, false, "layout"};
+const document speed{"docs/speed.md", true, false, "speed"};
+const document testing{"docs/testing.md", true, false, "testing"};
+const document windows{"docs/windows.md", true, false, "windows"};
+const document windows_readme{"packaging/README.txt", false, false, "windows_readme"};
+const document release_notes{"packaging/RELEASE_NOTES.txt", false, true, "release_notes"};
 
 // Every document that is checked: one that is not listed may quote anything.
 const document* const documents[] = {&readme,  &building, &layout,         &speed,
@@ -226,6 +227,23 @@ const quoted_text quoted_texts[] = {
     {"new_value_label (renumber_pass.h)", str(new_value_label), "", {{&readme, 1}}},
 };
 
+// Says what to change where a document holds `found` quotes of `q` and the table lists `listed`.
+std::string what_to_do(const quoted_text& q, const document& doc, std::size_t found,
+                       std::size_t listed) {
+  const std::string row = std::string("the row of ") + q.definition +
+                          " in quoted_texts, in tests/quoted_texts_test.cpp";
+  const std::string entry = std::string("{&") + doc.variable + ", " + std::to_string(found) + "}";
+  if (found < listed) {
+    return "a quote of an earlier form of the text is left behind there (search the document "
+           "for the old text), or a quote was taken out: then make its entry in " +
+           row + " " + (found == 0 ? "go" : entry);
+  }
+  if (listed == 0)
+    return "a new quote in a document the row does not list: add " + entry +
+           " to the documents of " + row;
+  return "a new quote: make its entry in " + row + " " + entry;
+}
+
 class quoted_text_test : public ::testing::TestWithParam<quoted_text> {};
 
 TEST_P(quoted_text_test, is_quoted_as_defined_as_often_as_listed_in_every_document) {
@@ -249,13 +267,9 @@ TEST_P(quoted_text_test, is_quoted_as_defined_as_often_as_listed_in_every_docume
         quote = "`" + quote + "`";
       }
       const std::size_t found = count_of(contents, with_single_spaces(quote));
-      EXPECT_EQ(found, listed)
-          << doc->name << " holds " << found << " quotes of " << q.definition
-          << " as it is defined, " << quote << ", where this test's table lists " << listed << ": "
-          << (found < listed ? "a quote of an earlier form of the text is left behind there "
-                               "(search the document for the old text), or a quote was taken "
-                               "out (then lower the count in the table)"
-                             : "a new quote: raise the count in the table");
+      EXPECT_EQ(found, listed) << doc->name << " holds " << found << " quotes of " << q.definition
+                               << " as it is defined, " << quote << ", where this test's table "
+                               << "lists " << listed << ": " << what_to_do(q, *doc, found, listed);
     }
   }
 }

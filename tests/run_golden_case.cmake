@@ -6,7 +6,8 @@
 #   any other file  a file the run must leave in WORK_DIR; it must leave no others.
 # CONSOLE_LINE_END=CRLF expects the console's line ends as CR LF (standard output in text mode).
 # UPDATE=ON first rewrites CASE_DIR/expected/ from this run, for a deliberate change of what the
-# tool writes: console.txt, exit_status (only when it is not 0) and every file the run left; the
+# tool writes: console.txt, exit_status (only when it is not 0) and every file the run left, and
+# says which of them it changed, added or removed, or that the case is unchanged; the
 # checks below then still hold the run to the rules that are no expected file (nothing on
 # standard error, the menu file unchanged). Console texts are kept with LF line ends, so only a
 # run with CONSOLE_LINE_END=LF can write them.
@@ -59,10 +60,12 @@ if(UPDATE)
   if(NOT exit_status MATCHES "^[0-9]+$")
     message(FATAL_ERROR "the tool did not exit (${exit_status}): ${CASE_DIR}/expected/ left as it was")
   endif()
-  file(GLOB old_expected "${CASE_DIR}/expected/*")
-  if(old_expected)
-    file(REMOVE ${old_expected})
-  endif()
+  # What each expected file held, so that the update can say what it changed.
+  file(GLOB old_expected RELATIVE "${CASE_DIR}/expected" "${CASE_DIR}/expected/*")
+  foreach(name IN LISTS old_expected)
+    read_hex("${CASE_DIR}/expected/${name}" "old_${name}")
+    file(REMOVE "${CASE_DIR}/expected/${name}")
+  endforeach()
   file(MAKE_DIRECTORY "${CASE_DIR}/expected")
   file(COPY_FILE "${WORK_DIR}.stdout" "${CASE_DIR}/expected/console.txt")
   if(NOT exit_status EQUAL 0)
@@ -73,7 +76,30 @@ if(UPDATE)
   foreach(output IN LISTS written)
     file(COPY_FILE "${WORK_DIR}/${output}" "${CASE_DIR}/expected/${output}")
   endforeach()
-  message(STATUS "${CASE_DIR}/expected/ rewritten")
+  file(GLOB new_expected RELATIVE "${CASE_DIR}/expected" "${CASE_DIR}/expected/*")
+  set(changes "")
+  foreach(name IN LISTS new_expected)
+    read_hex("${CASE_DIR}/expected/${name}" new_hex)
+    list(FIND old_expected "${name}" old_at)
+    if(old_at EQUAL -1)
+      list(APPEND changes "${name} new")
+    elseif(NOT new_hex STREQUAL "${old_${name}}")
+      list(APPEND changes "${name} changed")
+    endif()
+  endforeach()
+  foreach(name IN LISTS old_expected)
+    list(FIND new_expected "${name}" new_at)
+    if(new_at EQUAL -1)
+      list(APPEND changes "${name} removed")
+    endif()
+  endforeach()
+  get_filename_component(case_name "${CASE_DIR}" NAME)
+  if(changes)
+    list(JOIN changes ", " changes)
+    message(STATUS "golden case ${case_name} rewritten: ${changes} (${CASE_DIR}/expected)")
+  else()
+    message(STATUS "golden case ${case_name} unchanged")
+  endif()
 endif()
 
 set(expected_status 0)

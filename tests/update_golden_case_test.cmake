@@ -1,7 +1,8 @@
 # Checks run_golden_case.cmake's UPDATE mode, which the target update_goldens uses: for each of
 # CASES under GOLDEN_DIR, a copy whose expected/ is stale (a wrong console text, a missing
 # output, a wrong exit_status, a file the run does not write) is rewritten from a run of TOOL,
-# and must then hold exactly the committed expected files, byte for byte. WORK_DIR is scratch.
+# and must then hold exactly the committed expected files, byte for byte; the update names what it
+# changed, and a second one says the case is unchanged. WORK_DIR is scratch.
 file(REMOVE_RECURSE "${WORK_DIR}")
 foreach(case_name IN LISTS CASES)
   set(committed "${GOLDEN_DIR}/${case_name}/expected")
@@ -22,6 +23,21 @@ foreach(case_name IN LISTS CASES)
     RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
   if(NOT status EQUAL 0)
     message(SEND_ERROR "${case_name}: the update failed:\n${output}")
+  endif()
+  # It says what it rewrote: the stale console text and the file no run writes at least.
+  if(NOT output MATCHES "golden case ${case_name} rewritten: [^\n]*console.txt changed"
+     OR NOT output MATCHES "golden case ${case_name} rewritten: [^\n]*left_over.txt removed")
+    message(SEND_ERROR "${case_name}: the update does not say what it rewrote:\n${output}")
+  endif()
+  # A second update finds nothing to rewrite, and says so.
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -DTOOL=${TOOL} -DMENU=${copy}/menu_1024_768.ini -DCASE_DIR=${copy}
+      -DWORK_DIR=${WORK_DIR}/${case_name}.run -DCONSOLE_LINE_END=LF -DUPDATE=ON
+      -P ${CMAKE_CURRENT_LIST_DIR}/run_golden_case.cmake
+    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT status EQUAL 0 OR NOT output MATCHES "golden case ${case_name} unchanged")
+    message(SEND_ERROR "${case_name}: the second update does not say it changed nothing:\n"
+      "${output}")
   endif()
 
   file(GLOB expected_files RELATIVE "${committed}" "${committed}/*")

@@ -4,7 +4,15 @@
 # input is a file, and a pipe whose writer keeps it open after the line until the next reader has
 # had the rest: the wait must end after its line, not wait for the pipe's end. Each case runs in
 # a folder under WORK_DIR; the tool's exit status, the rest of the input and the outputs are
-# checked. Files are read as hex: CMake drops the CR of a CR LF read as text.
+# checked, and that the console got the summary and ended with the prompt, both taken from their
+# one definition, CONSOLE_TEXTS (app/console_texts.h). Files are read as hex: CMake drops the CR
+# of a CR LF read as text.
+include(${CMAKE_CURRENT_LIST_DIR}/console_texts.cmake)
+console_text(job_done job_done)
+console_text(final_prompt final_prompt)
+string(HEX "${job_done}" job_done_hex)
+string(HEX "${final_prompt}" final_prompt_hex)
+
 set(tool_command "")
 foreach(word IN ITEMS ${EMULATOR} "${TOOL}")
   string(REPLACE "'" "'\\''" word "${word}")
@@ -48,9 +56,19 @@ foreach(case IN ITEMS file pipe)
     message(SEND_ERROR "${case}: the next reader got the bytes ${got}, expected ${rest_hex}: the "
       "wait took more than its line")
   endif()
-  file(READ "${dir}/console" console)
-  if(NOT console MATCHES "Job done!.*Press 'Enter' \\(Carriage-return\\) to exit\\.$")
-    message(SEND_ERROR "${case}: the console got:\n${console}")
+  # As hex, two digits a byte: a text found at an odd digit is no text of the console.
+  file(READ "${dir}/console" console_hex HEX)
+  string(FIND "${console_hex}" "${job_done_hex}" summary_at)
+  string(LENGTH "${console_hex}" console_length)
+  string(LENGTH "${final_prompt_hex}" prompt_length)
+  math(EXPR prompt_start "${console_length} - ${prompt_length}")
+  math(EXPR summary_digit "${summary_at} % 2")
+  string(FIND "${console_hex}" "${final_prompt_hex}" prompt_at REVERSE)
+  if(summary_at EQUAL -1 OR NOT summary_digit EQUAL 0 OR NOT prompt_at EQUAL prompt_start
+     OR prompt_at LESS summary_at)
+    file(READ "${dir}/console" console)
+    message(SEND_ERROR "${case}: the console got, without the summary then the prompt at its "
+      "end:\n${console}")
   endif()
   file(READ "${dir}/menu_1024_768_ini.txt" written HEX)
   if(NOT written STREQUAL renumbered_hex)
