@@ -14,9 +14,10 @@ int main(int argc, char** argv) {
   if (!renumber::open_standard_descriptors() || !renumber::ignore_write_signals()) return 1;
   renumber::system_console console(renumber::standard_output());
   renumber::system_console errors(renumber::standard_error());
-  const renumber::console_files files{renumber::identify_handle(renumber::standard_output()),
-                                      renumber::identify_handle(renumber::standard_error()),
-                                      &errors};
+  const renumber::console_files files{
+      renumber::identify_handle(renumber::standard_output()),
+      renumber::identify_handle(renumber::standard_error()), &errors,
+      [] { return renumber::identify_handle(renumber::standard_output()); }};
   renumber::standard_input input;
   std::vector<std::filesystem::path> arguments;
   const bool read = renumber::read_command_line(argc, argv, arguments);

@@ -35,9 +35,14 @@ int end_run(bool complete, console_input& input, console_output& console) {
 // Returns the refusal of a console `console` that may be the menu file `menu`, or null where it
 // may be written.
 const char* console_refusal(const file_identity& console, const file_identity& menu) {
-  if (!console.keeps_its_bytes() || !may_be_same_file(console, menu)) return nullptr;
-  return is_same_file(console, menu) ? console_texts::standard_output_is_menu
-                                     : console_texts::standard_output_is_unknown_file;
+  // The menu file itself, whatever its kind: a pipe that the menu file's name leads to (a link to
+  // /dev/stdout) would be read back as the menu.
+  if (is_same_file(console, menu)) return console_texts::standard_output_is_menu;
+  // A file that cannot be told apart from it may be it; a pipe or a terminal keeps nothing.
+  if (console.keeps_its_bytes() && may_be_same_file(console, menu)) {
+    return console_texts::standard_output_is_unknown_file;
+  }
+  return nullptr;
 }
 
 // True if the console may be the menu file `menu`: then its refusal goes to standard error,
@@ -65,32 +70,40 @@ int renumber_run(const std::filesystem::path& folder, console_input& input, cons
   input_file menu;
   output_file renumbered;
   output_file changes;
-  // Closes what is open, in the reverse order of opening, shows `failure` and ends the run.
-  const auto give_up = [&](const char* failure) {
+  // Closes what is open, in the reverse order of opening, shows `failure` (and `emptied`, the
+  // text of an output it left empty) and ends the run.
+  const auto give_up = [&](const char* failure, const char* emptied = nullptr) {
     changes.close();
     renumbered.close();
     menu.close();
     console.write(failure);
+    if (emptied != nullptr) console.write(emptied);
     return end_run(false, input, console);
   };
   bool banner_shown = false;
+  const auto show_banner = [&] {
+    show(console, console_texts::banner);
+    banner_shown = true;
+  };
   try {
     // Every name is made first, so that memory that runs out leaves no output emptied, unnamed.
     const std::filesystem::path menu_path = folder / console_texts::menu_name;
     const std::filesystem::path renumbered_path = folder / console_texts::renumbered_name;
     const std::filesystem::path changes_path = folder / console_texts::changes_name;
     // The menu file is opened before anything is written, and the console judged against the
-    // open file, so that no name swapped in meanwhile leads the console text into it. Only an
-    // open that waits (for another program's lease) comes after the banner, which shows why the
-    // run waits: the console is judged by the name before it, and by the open file after it.
+    // open file, so that no name swapped in meanwhile leads the console text into it. An open
+    // that waits (for another program's lease) comes after the banner, which shows why the run
+    // waits, where the console keeps nothing (a terminal, a pipe); a console that keeps its
+    // bytes gets the banner only after the open.
     open_outcome opened = menu.open_at_once(menu_path);
-    const bool waits = opened == open_outcome::would_wait;
+    const bool banner_first =
+        opened == open_outcome::would_wait && !files.console.keeps_its_bytes();
+    if (banner_first) show_banner();
+    if (opened == open_outcome::would_wait) {
+      opened = menu.open(menu_path) ? open_outcome::opened : open_outcome::failed;
+    }
     if (refuses_console(files, menu_identity(menu, opened, menu_path))) return 1;
-    show(console, console_texts::banner);
-    banner_shown = true;
-    if (waits) opened = menu.open(menu_path) ? open_outcome::opened : open_outcome::failed;
-    // After a wait, a name swapped in since the console was judged: only the banner went to it.
-    if (waits && refuses_console(files, menu_identity(menu, opened, menu_path))) return 1;
+    if (!banner_first) show_banner();
     if (opened != open_outcome::opened) return give_up(console_texts::cannot_open_menu);
 
     // The first lines are read before an output is opened, so that a UTF-16 file, a failed read
@@ -103,17 +116,24 @@ int renumber_run(const std::filesystem::path& folder, console_input& input, cons
     if (first == read_status::lines && stored_text::starts_as_utf16(first_lines)) {
       return give_up(console_texts::menu_is_utf16);
     }
-    // No output may be the menu file, the console or the other output under another name. Both
-    // are emptied only once all three files are open, so that an output that cannot be opened
-    // leaves the other's earlier result as it was.
-    if (!renumbered.open(renumbered_path, {&menu.identity(), &files.console})) {
+    // No output may be the menu file, the console or the other output under another name; the
+    // console is looked at again, since the banner changed its size and last write, which tell
+    // a file seen through an overlay mount. Both are emptied only once all three files are
+    // open, so that an output that cannot be opened leaves the other's earlier result as it
+    // was; a change list that cannot be emptied names the renumbered file, emptied before it.
+    const file_identity console_now =
+        files.identify_console != nullptr ? files.identify_console() : files.console;
+    if (!renumbered.open(renumbered_path, {&menu.identity(), &files.console, &console_now})) {
       return give_up(console_texts::cannot_open_renumbered);
     }
-    if (!changes.open(changes_path, {&menu.identity(), &renumbered.identity(), &files.console})) {
+    if (!changes.open(changes_path,
+                      {&menu.identity(), &renumbered.identity(), &files.console, &console_now})) {
       return give_up(console_texts::cannot_open_changes);
     }
     if (!renumbered.empty()) return give_up(console_texts::cannot_open_renumbered);
-    if (!changes.empty()) return give_up(console_texts::cannot_open_changes);
+    if (!changes.empty()) {
+      return give_up(console_texts::cannot_open_changes, console_texts::renumbered_incomplete);
+    }
 
     return pass_and_report(menu_text, renumbered, changes, input, console);
   } catch (const std::bad_alloc&) {

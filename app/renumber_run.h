@@ -15,6 +15,9 @@ struct console_files {
   file_identity errors = no_file;   // standard error
   // Where the refusal of a console that may be the menu file goes (standard error), if anywhere.
   console_output* errors_text = nullptr;
+  // Looks at standard output again, once the banner has changed its size and last write; null
+  // where `console` stays as it is.
+  file_identity (*identify_console)() = nullptr;
 };
 
 // Renumbers the menu file in `folder` into the renumbered file and the change list, reporting on

@@ -194,7 +194,7 @@ const quoted_text quoted_texts[] = {
     {"console_texts::renumbered_incomplete",
      texts::renumbered_incomplete,
      "",
-     {{&readme, 1}, {&windows_readme, 1}}},
+     {{&readme, 1}, {&windows_readme, 1}, {&release_notes, 1}}},
     {"console_texts::changes_incomplete",
      texts::changes_incomplete,
      "",

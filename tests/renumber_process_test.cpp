@@ -551,6 +551,49 @@ TEST_P(late_failure_test, gives_that_files_message) {
 INSTANTIATE_TEST_SUITE_P(cases, late_failure_test, ::testing::ValuesIn(late_failure_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An output that cannot be emptied (ftruncate fails) after both are open, over the results of an
+// earlier run: the renumbered file, emptied first, leaves both as they were; the change list,
+// emptied second, has its message, and the renumbered file, emptied already, is named.
+struct emptying_failure_case {
+  const char* name;
+  const char* setting;
+  std::string console;
+  std::string renumbered;
+};
+
+void PrintTo(const emptying_failure_case& c, std::ostream* os) { *os << c.name; }
+
+const std::string earlier_renumbered = "earlier renumbered\r\n";
+const std::string earlier_changes = "earlier changes\r\n";
+
+const emptying_failure_case emptying_failure_cases[] = {
+    {"renumbered_file", "RENUMBER_FAIL_FTRUNCATE=menu_1024_768_ini.txt",
+     banner + cannot_open_renumbered + prompt, earlier_renumbered},
+    {"change_list", "RENUMBER_FAIL_FTRUNCATE=menu_1024_768_changes.txt",
+     banner + cannot_open_changes + renumbered_incomplete + prompt, ""},
+};
+
+class emptying_failure_test : public ::testing::TestWithParam<emptying_failure_case> {};
+
+TEST_P(emptying_failure_test, names_every_output_it_emptied) {
+  const emptying_failure_case& c = GetParam();
+  run_folders f;
+  write_file(f.work / menu_name, small_menu);
+  write_file(f.work / renumbered_name, earlier_renumbered);
+  write_file(f.work / changes_name, earlier_changes);
+  const child_result r = run_tool(f.work, f.logs, {}, with_failing_call(c.setting));
+  EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(same_bytes(r.console, c.console));
+  EXPECT_TRUE(same_bytes(r.errors, ""));
+  EXPECT_TRUE(file_holds(f.work / menu_name, small_menu));
+  EXPECT_TRUE(file_holds(f.work / renumbered_name, c.renumbered));
+  EXPECT_TRUE(file_holds(f.work / changes_name, earlier_changes));
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, emptying_failure_test, ::testing::ValuesIn(emptying_failure_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The library itself changes nothing while it fails no call on the run's files.
 TEST(renumber_process, runs_normally_with_the_failing_calls_library_aimed_elsewhere) {
   run_folders f;
@@ -961,6 +1004,98 @@ TEST(renumber_process, a_console_that_is_the_menu_file_through_an_overlay_mount_
   EXPECT_FALSE(fs::exists(f.work / renumbered_name));
 }
 
+// The same overlay, with the console the renumbered file from before as the overlay shows it
+// (`renumber >> /merged/menu_1024_768_ini.txt`): the banner changes its size and last write, so it
+// is looked at again before the outputs' open, and the renumbered file that may be it is refused.
+// Its text lands in the renumbered file, but nothing else does.
+TEST(renumber_process, a_console_that_is_the_renumbered_file_through_an_overlay_mount_is_refused) {
+  run_folders f;
+  write_file(f.work / menu_name, small_menu);
+  write_file(f.work / renumbered_name, "older\r\n");
+  const overlay_mount overlay(f.root / "lower", f.work, f.root / "overlay work", f.root / "merged");
+  if (!overlay.mounted()) GTEST_SKIP() << "no overlay mount here (needs root)";
+  const std::string console = (f.root / "merged" / renumbered_name).string();
+  const child_result r = run_tool(f.work, f.logs, [&console] {
+    const int file = open(console.c_str(), O_WRONLY | O_APPEND);
+    if (file < 0 || dup2(file, 1) < 0) _exit(122);
+  });
+  EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(file_holds(f.work / menu_name, small_menu));
+  EXPECT_TRUE(file_holds(f.work / renumbered_name, "older\r\n" + console_refusing_renumbered));
+  EXPECT_TRUE(same_bytes(r.errors, ""));
+  EXPECT_FALSE(fs::exists(f.work / changes_name));
+}
+
+// The console is a pipe, and the menu file's name leads to something else than a file: the pipe
+// itself (a link to /dev/stdout), read back, would be the console's own text, and is refused
+// whatever its kind; a name that cannot be looked at (a link to itself) cannot be the pipe, which
+// keeps nothing, and gets its message on it.
+struct pipe_console_case {
+  const char* name;
+  const char* menu_link;
+  std::string console;
+  std::string errors;
+};
+
+void PrintTo(const pipe_console_case& c, std::ostream* os) { *os << c.name; }
+
+const pipe_console_case pipe_console_cases[] = {
+    {"menu_file_is_the_console", "/dev/stdout", "", standard_output_is_menu},
+    {"menu_file_links_to_itself", menu_name, banner + cannot_open_menu + prompt, ""},
+};
+
+class pipe_console_test : public ::testing::TestWithParam<pipe_console_case> {};
+
+TEST_P(pipe_console_test, never_reads_its_own_text) {
+  const pipe_console_case& c = GetParam();
+  run_folders f;
+  fs::create_symlink(c.menu_link, f.work / menu_name);
+  int output[2];
+  ASSERT_EQ(pipe(output), 0);
+  const pid_t pid = start_tool(f.work, f.logs, [output] {
+    dup2(output[1], 1);
+    close(output[0]);
+    close(output[1]);
+  });
+  close(output[1]);
+  const std::string shown = read_from_pipe(
+      output[0], whole_text, std::chrono::steady_clock::now() + std::chrono::seconds(20));
+  close(output[0]);
+  const child_result r = finish_tool(pid, f.logs);
+  EXPECT_FALSE(r.hung);
+  EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(same_bytes(shown, c.console));
+  EXPECT_TRUE(same_bytes(r.errors, c.errors));
+  EXPECT_FALSE(fs::exists(f.work / renumbered_name));
+  EXPECT_FALSE(fs::exists(f.work / changes_name));
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, pipe_console_test, ::testing::ValuesIn(pipe_console_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The console is a file, and the menu file's name leads to it when the tool opens it and to the
+// menu file again right after (another program swapping the name): the file opened is the
+// console's, which the tool must not read its own text from, nor write any to. Judged by the name
+// after the open, it would pass for another file.
+TEST(renumber_process, a_menu_name_that_leads_to_the_console_at_the_open_alone_is_refused) {
+  run_folders f;
+  write_file(f.work / "real.ini", small_menu);
+  write_file(f.work / "report.txt", "");
+  fs::create_symlink("report.txt", f.work / menu_name);
+  const child_result r = run_tool(
+      f.work, f.logs, [] { open_onto("report.txt", O_WRONLY | O_APPEND, 1); },
+      with_failing_call("RENUMBER_RELINK_AFTER_OPEN=menu_1024_768.ini>real.ini"));
+  EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(fs::read_symlink(f.work / menu_name), "real.ini") << "the name was not swapped";
+  EXPECT_TRUE(file_holds(f.work / "report.txt", ""));
+  EXPECT_TRUE(same_bytes(r.errors, standard_output_is_menu));
+  EXPECT_TRUE(file_holds(f.work / "real.ini", small_menu));
+  EXPECT_FALSE(fs::exists(f.work / renumbered_name));
+}
+
 // A console file that is none of the three is written as usual.
 TEST(renumber_process, a_console_that_is_another_file_in_the_folder_gets_the_whole_report) {
   run_folders f;
@@ -1058,6 +1193,27 @@ TEST_P(lease_test, a_lease_whose_holder_lets_go_is_waited_for) {
 
 INSTANTIATE_TEST_SUITE_P(cases, lease_test, ::testing::ValuesIn(lease_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The menu file is leased, and while the tool's open waits its name comes to lead to the console,
+// a file (another program swapping the name): the console gets nothing before the open, which
+// shows what the name leads to, and is then refused.
+TEST(renumber_process, a_console_file_gets_no_banner_before_an_open_that_waits_for_a_lease) {
+  run_folders f;
+  write_file(f.work / menu_name, small_menu);
+  write_file(f.work / "report.txt", "");
+  lease_holder holder(f.work / menu_name, F_WRLCK);
+  ASSERT_TRUE(holder.held()) << "no lease could be taken on " << menu_name;
+  const child_result r = run_tool(
+      f.work, f.logs, [] { open_onto("report.txt", O_WRONLY | O_APPEND, 1); },
+      with_failing_call("RENUMBER_RELINK_BEFORE_WAITING_OPEN=menu_1024_768.ini>report.txt"));
+  EXPECT_FALSE(r.hung);
+  EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(fs::is_symlink(f.work / menu_name)) << "the name was not swapped";
+  EXPECT_TRUE(file_holds(f.work / "report.txt", ""));
+  EXPECT_TRUE(same_bytes(r.errors, standard_output_is_menu));
+  EXPECT_FALSE(fs::exists(f.work / renumbered_name));
+}
 
 // The console is a pipe that the tool's parent made non-blocking, whose reader takes nothing for a
 // second and then reads slowly: a full pipe is no failed console, every byte of far more than the

@@ -9,7 +9,12 @@
 // fails with EIO from its 256 KiB on, as on a disk whose sector there cannot be read; the
 // Windows tests load it into wine, whose ReadFile reads a file so. With RENUMBER_FAIL_FSTAT set
 // to a descriptor's number, fstat() of that descriptor fails with EIO, as on a file system that
-// cannot read the file's status. A file is named by the last part of its path. Every other call
+// cannot read the file's status. With RENUMBER_FAIL_FTRUNCATE set, ftruncate() of that file fails
+// with EIO. With RENUMBER_RELINK_AFTER_OPEN set to "NAME>TARGET", the first open() of NAME that
+// succeeds makes NAME, right after it, a symbolic link to TARGET, as another program swapping the
+// name meanwhile would; with RENUMBER_RELINK_BEFORE_WAITING_OPEN, the first open() of NAME that
+// may wait (for a lease: without O_NONBLOCK) does so right before it, as a swap while the open
+// waits would. A file is named by the last part of its path. Every other call
 // goes to the C library as usual.
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -19,6 +24,7 @@
 #include <unistd.h>
 
 #include <cstdarg>
+#include <string>
 
 #include <cerrno>
 #include <cstdio>
@@ -53,9 +59,28 @@ using descriptor_call = int (*)(int);
 using open_call = int (*)(const char*, int, ...);
 using read_call = ssize_t (*)(int, void*, size_t);
 using fstat_call = int (*)(int, struct stat*);
+using ftruncate_call = int (*)(int, off_t);
 
 // Where reads of the file named by RENUMBER_FAIL_READ start to fail.
 constexpr off_t failing_read_offset = 256 * 1024;
+
+// If `variable` is set to "NAME>TARGET" and NAME is the last part of `path`, makes `path` a
+// symbolic link to TARGET, once in the process's life.
+void relink_once(const char* variable, const char* path) {
+  static bool relinked = false;
+  const char* const setting = std::getenv(variable);
+  if (relinked || setting == nullptr || path == nullptr) return;
+  const char* const arrow = std::strchr(setting, '>');
+  if (arrow == nullptr) return;
+  const std::string name(setting, arrow);
+  const char* const slash = std::strrchr(path, '/');
+  if (name != (slash == nullptr ? path : slash + 1)) return;
+  relinked = true;
+  const int saved = errno;
+  const std::string link = std::string(path) + ".relink";
+  if (symlink(arrow + 1, link.c_str()) == 0) rename(link.c_str(), path);
+  errno = saved;
+}
 
 // open() and open64(), one and the same call here, with the mode an O_CREAT open passes.
 int open_unless_denied(const char* name, const char* path, int flags, va_list arguments) {
@@ -64,8 +89,11 @@ int open_unless_denied(const char* name, const char* path, int flags, va_list ar
     errno = EACCES;
     return -1;
   }
+  if ((flags & O_NONBLOCK) == 0) relink_once("RENUMBER_RELINK_BEFORE_WAITING_OPEN", path);
   const open_call next = reinterpret_cast<open_call>(dlsym(RTLD_NEXT, name));
-  return next(path, flags, mode);
+  const int result = next(path, flags, mode);
+  if (result >= 0) relink_once("RENUMBER_RELINK_AFTER_OPEN", path);
+  return result;
 }
 
 descriptor_call next_definition(const char* name) {
@@ -136,4 +164,14 @@ extern "C" int fstat(int descriptor, struct stat* status) {
   }
   static const fstat_call next = reinterpret_cast<fstat_call>(dlsym(RTLD_NEXT, "fstat"));
   return next(descriptor, status);
+}
+
+extern "C" int ftruncate(int descriptor, off_t size) {
+  if (names_file_of("RENUMBER_FAIL_FTRUNCATE", descriptor)) {
+    errno = EIO;
+    return -1;
+  }
+  static const ftruncate_call next =
+      reinterpret_cast<ftruncate_call>(dlsym(RTLD_NEXT, "ftruncate"));
+  return next(descriptor, size);
 }
