@@ -108,7 +108,10 @@ class group_table {
   detail::sip_key key_;
   std::vector<slot> slots_;
   std::size_t size_ = 0;
-  // Longer prefixes, each as its size and bytes, in blocks that never move.
+  // Longer prefixes, each as its size and bytes, in blocks that never move: against an
+  // allocation for each, 0.94 of the time and 127 MiB at the peak, not 150, on 100 MB of 1,000,000
+  // families of 20-byte prefixes (15 pairs in each order, the same binary against itself 0.97 to
+  // 0.99); the same with 1,000 families.
   std::vector<std::unique_ptr<char[]>> name_blocks_;
   char* block_free_ = nullptr;
   std::size_t block_left_ = 0;
