@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "temp_folder.h"
-#include "windows_api.h"
 
 #ifdef _WIN32
 #include "windows_api.h"
