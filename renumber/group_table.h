@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "short_bytes.h"
+
 namespace renumber {
 
 // A family's prefix, a short one inside the entry, a longer one in the table's storage: against
@@ -28,8 +30,10 @@ class family_name {
   }
   operator std::string_view() const { return view(); }
 
-  friend bool operator==(const family_name& a, std::string_view b) { return a.view() == b; }
-  friend bool operator!=(const family_name& a, std::string_view b) { return a.view() != b; }
+  friend bool operator==(const family_name& a, std::string_view b) {
+    return short_bytes::same(a.view(), b);
+  }
+  friend bool operator!=(const family_name& a, std::string_view b) { return !(a == b); }
 
  private:
   friend class group_table;

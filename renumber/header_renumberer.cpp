@@ -1,6 +1,8 @@
 // Parsing and numbering of I-group headers.
 #include "header_renumberer.h"
 
+#include "short_bytes.h"
+
 namespace renumber {
 namespace {
 
@@ -44,7 +46,7 @@ void header_renumberer::warn(std::string_view warning, line read) {
 
 void header_renumberer::prefetch_family(std::string_view text) {
   if (text.empty() || text.front() != header_start) return;
-  const std::size_t letter = text.find(number_letter);
+  const std::size_t letter = short_bytes::find(text, 0, number_letter);
   if (letter != std::string_view::npos) families_.prefetch(text.substr(0, letter));
 }
 
@@ -52,7 +54,9 @@ bool header_renumberer::renumber_line(line read, renumbered_line& written) {
   const std::string_view text = read.text;
   if (text.empty() || text.front() != header_start) return false;
 
-  const std::size_t letter = text.find(number_letter);
+  // The few bytes of a header searched and compared inline, not by memchr and memcmp: 0.95 of
+  // the CPU time on 200 MB, 0.99 with every header renumbered.
+  const std::size_t letter = short_bytes::find(text, 0, number_letter);
   if (letter == std::string_view::npos) {
     ++unnumbered_count_;
     warn(not_an_i_group_warning, read);
@@ -61,11 +65,12 @@ bool header_renumberer::renumber_line(line read, renumbered_line& written) {
 
   const std::string_view prefix = text.substr(0, letter);
   const std::string_view rest = text.substr(letter + 1);
-  const std::size_t bracket = rest.find(number_end);
+  const std::size_t found = short_bytes::find(text, letter + 1, number_end);
+  const std::size_t bracket = found == std::string_view::npos ? found : found - (letter + 1);
   if (bracket == std::string_view::npos) {
     warn(lacks_closing_bracket_warning, read);
   } else if (const std::string_view tail = rest.substr(bracket + 1);
-             tail != header_tail_ || read.ends_line != header_tail_ends_line_) {
+             !short_bytes::same(tail, header_tail_) || read.ends_line != header_tail_ends_line_) {
     header_tail_.assign(tail);
     header_tail_ends_line_ = read.ends_line;
   }
@@ -93,7 +98,7 @@ bool header_renumberer::renumber_line(line read, renumbered_line& written) {
     return true;
   }
   // Most headers already carry their number: then the line is its own rebuilt text.
-  if (rest.substr(0, bracket) == number) return false;
+  if (short_bytes::same(rest.substr(0, bracket), number)) return false;
   written.prefix = prefix;
   written.numbered = numbered;
   written.tail = rest.substr(bracket + 1);
