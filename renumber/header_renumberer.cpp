@@ -50,8 +50,8 @@ void header_renumberer::prefetch_family(std::string_view text) {
   if (letter != std::string_view::npos) families_.prefetch(text.substr(0, letter));
 }
 
-bool header_renumberer::renumber_line(line read, renumbered_line& written) {
-  const std::string_view text = read.text;
+bool header_renumberer::renumber(std::string_view text, bool ends_line, renumbered_line& written) {
+  const line read{text, ends_line};
   if (text.empty() || text.front() != header_start) return false;
 
   // The few bytes of a header searched and compared inline, not by memchr and memcmp: 0.95 of
