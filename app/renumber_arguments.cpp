@@ -17,6 +17,20 @@ int answer(console_output& console, std::string_view text) {
   return console.flush() ? 0 : 1;
 }
 
+// Arguments that could not be read for want of memory: nothing is known of where to run, so
+// nothing runs. A console that keeps its bytes may be the menu file, and gets nothing; any other
+// gets the banner, the message and the prompt, and the run waits as every run does. Returns 1.
+int report_arguments_unread(console_input& input, console_output& console,
+                            const console_files& files) {
+  if (files.console.keeps_its_bytes()) return 1;
+  console.write(console_texts::banner);
+  console.write(console_texts::out_of_memory);
+  console.write(console_texts::final_prompt);
+  console.flush();
+  input.wait_for_line();
+  return 1;
+}
+
 }  // namespace
 
 argument_request read_arguments(const std::vector<std::filesystem::path>& arguments) {
@@ -41,28 +55,20 @@ int renumber_with_arguments(const std::vector<std::filesystem::path>& arguments,
                             const console_files& files) {
   argument_request request;
   try {
-    if (!read) throw std::bad_alloc();
-    request = read_arguments(arguments);
-    switch (request.what) {
-      case argument_request::kind::usage:
-        return answer(console, console_texts::usage);
-      case argument_request::kind::version:
-        console.write(console_texts::version_label);
-        console.write(version);
-        return answer(console, "\n");
-      case argument_request::kind::run:
-        break;
-    }
+    if (read) request = read_arguments(arguments);
   } catch (const std::bad_alloc&) {
-    // Nothing is known of where to run, so nothing runs. A console that keeps its bytes may be
-    // the menu file, and gets nothing.
-    if (files.console.keeps_its_bytes()) return 1;
-    console.write(console_texts::banner);
-    console.write(console_texts::out_of_memory);
-    console.write(console_texts::final_prompt);
-    console.flush();
-    input.wait_for_line();
-    return 1;
+    read = false;
+  }
+  if (!read) return report_arguments_unread(input, console, files);
+  switch (request.what) {
+    case argument_request::kind::usage:
+      return answer(console, console_texts::usage);
+    case argument_request::kind::version:
+      console.write(console_texts::version_label);
+      console.write(version);
+      return answer(console, "\n");
+    case argument_request::kind::run:
+      break;
   }
   return renumber_run(request.folder, input, console, files);
 }

@@ -13,9 +13,11 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "byte_compare.h"
 #include "memory_stream.h"
+#include "renumber_arguments.h"
 #include "renumber_run.h"
 #include "temp_folder.h"
 #include "tool_texts.h"
@@ -250,6 +252,34 @@ TEST(memory_exhaustion, a_console_that_is_a_file_gets_the_report_unless_it_is_th
       }
       if (plan.count < n) break;  // no allocation failed: every one has had its turn
     }
+  }
+}
+
+// The arguments read with memory that runs out at each allocation in turn: the run, in the folder
+// of the menu file's path they give, reports what failed, or completes; never a run elsewhere,
+// nothing thrown.
+TEST(memory_exhaustion, reading_the_arguments_without_memory_runs_nowhere_else) {
+  const std::string menu = menu_text();
+  for (std::size_t n = 1;; ++n) {
+    SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
+    temp_folder folder;
+    write_file(folder / menu_name, menu);
+    const std::vector<fs::path> arguments{folder / menu_name};
+    allocation_plan failing;
+    failing.fail_at = n;
+    const run_result r = run_under(failing, [&](console_input& input, console_output& console) {
+      return renumber_with_arguments(arguments, true, "1.0.0", input, console, {});
+    });
+    EXPECT_FALSE(r.threw);
+    EXPECT_TRUE(file_holds(folder / menu_name, menu));
+    if (r.status == 0) {
+      EXPECT_TRUE(same_bytes(r.console, banner + summary(0) + prompt));
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.console.rfind(banner + out_of_memory, 0), 0u) << r.console;
+      EXPECT_EQ(r.console.rfind(prompt), r.console.size() - prompt.size()) << r.console;
+    }
+    if (plan.count < n) break;  // no allocation failed: every one has had its turn
   }
 }
 
