@@ -54,6 +54,9 @@ const pass_case pass_cases[] = {
      change_record("[AI12]\n", "[AI1]\n") + change_record("[AI23]\n", "[AI2]\n"), ""},
     {"right_number_without_bracket_is_still_rebuilt", "[AI1", "[AI1]\n",
      change_record("[AI1", "[AI1]\n"), lacks_closing_bracket("[AI1")},
+    // The lines before such a header are written in the outputs' form, a lone LF as CR LF.
+    {"lf_lines_before_a_header_without_bracket", "Key=1\n[AI5\n", "Key=1\n[AI1]\n",
+     change_record("[AI5\n", "[AI1]\n"), lacks_closing_bracket("[AI5\n")},
     {"last_header_ending_in_lone_cr", "[AI5]\r", "[AI1]\r", change_record("[AI5]\r", "[AI1]\r"),
      ""},
     {"end_byte_ends_the_input", "[AI3]\r\nKey=1\x1a\r\n[AI9]\r\n", "[AI1]\nKey=1",

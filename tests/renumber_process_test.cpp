@@ -530,11 +530,56 @@ environment_settings with_failing_call(const char* setting) {
           "ASAN_OPTIONS=verify_asan_link_order=0"};
 }
 
+// The files of the run folder `work` that process `pid` holds open.
+std::vector<std::string> run_files_open(pid_t pid, const fs::path& work) {
+  std::vector<std::string> open_files;
+  const std::string folder = fs::canonical(work).string() + "/";
+  std::error_code error;
+  for (const fs::directory_entry& entry :
+       fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    const std::string target = fs::read_symlink(entry.path(), error).string();
+    if (!error && target.rfind(folder, 0) == 0) open_files.push_back(target.substr(folder.size()));
+  }
+  return open_files;
+}
+
+// Waits until the console file `console` ends with the prompt, for at most ten seconds.
+bool wait_for_prompt(const fs::path& console) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < give_up) {
+    std::error_code error;
+    const std::string shown = fs::exists(console, error) ? read_file(console) : std::string();
+    if (shown.size() >= prompt.size() &&
+        shown.compare(shown.size() - prompt.size(), prompt.size(), prompt) == 0) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
 TEST_P(late_failure_test, gives_that_files_message) {
   const late_failure_case& c = GetParam();
   run_folders f;
   write_file(f.work / menu_name, small_menu);
-  const child_result r = run_tool(f.work, f.logs, {}, with_failing_call(c.setting));
+  // Standard input stays open until the test has looked at the tool waiting at its prompt: every
+  // file is closed by then, whichever call failed.
+  int input[2];
+  ASSERT_EQ(pipe(input), 0);
+  const pid_t pid = start_tool(
+      f.work, f.logs,
+      [input] {
+        dup2(input[0], 0);
+        close(input[0]);
+        close(input[1]);
+      },
+      with_failing_call(c.setting));
+  close(input[0]);
+  EXPECT_TRUE(wait_for_prompt(f.logs / "console.txt"));
+  EXPECT_EQ(run_files_open(pid, f.work), std::vector<std::string>{});
+  EXPECT_EQ(write(input[1], "\n", 1), 1);
+  close(input[1]);
+  const child_result r = finish_tool(pid, f.logs);
   EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(same_bytes(r.console, banner + not_an_i_group("[General]\n") + c.message + prompt));
@@ -959,6 +1004,23 @@ TEST_P(disk_node_test, is_the_menu_file_itself) {
 
 INSTANTIATE_TEST_SUITE_P(cases, disk_node_test, ::testing::ValuesIn(disk_node_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Another disk as the renumbered file (its name a link to the disk's node): a device, not a file
+// on a disk, so it is neither emptied nor flushed as a file is, and takes the text at its start.
+TEST(renumber_process, another_disk_as_the_renumbered_file_is_written_from_its_start) {
+  run_folders f;
+  const loop_disk disk(f.root / "disk.img");
+  if (disk.device().empty()) GTEST_SKIP() << "no loop device here (needs root and losetup)";
+  write_file(f.work / menu_name, small_menu);
+  fs::create_symlink(disk.device(), f.work / renumbered_name);
+  const std::string before = disk.bytes();
+  const child_result r = run_tool(f.work, f.logs);
+  EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(same_bytes(r.console, small_console));
+  EXPECT_TRUE(same_bytes(disk.bytes(), small_renumbered + before.substr(small_renumbered.size())));
+  EXPECT_TRUE(file_holds(f.work / changes_name, small_changes));
+}
 
 // An overlay mount over the run folder, unmounted at the end; root only.
 class overlay_mount {

@@ -168,6 +168,9 @@ const stream_failure_case stream_failure_cases[] = {
      menu_changed + cannot_write_renumbered + changes_untrusted, true},
     {"menu_file_changes_and_memory_runs_out", false, false, false, true, unlimited, unlimited,
      out_of_memory + menu_changed + renumbered_incomplete + changes_incomplete, true},
+    // The failed read first, as the files stand in their order, then what it read.
+    {"menu_file_changes_and_its_close_fails", true, false, false, false, unlimited, unlimited,
+     cannot_read_menu + menu_changed + renumbered_untrusted + changes_untrusted, true},
 };
 
 class stream_failure_test : public ::testing::TestWithParam<stream_failure_case> {};
