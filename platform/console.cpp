@@ -12,9 +12,22 @@ system_console::system_console(file_handle output, std::string_view line_end)
     : output_(output),
       line_end_(line_end),
       characters_(open_character_console(output, line_end)),
-      large_buffer_(characters_ != nullptr ? nullptr : new (std::nothrow) char[buffer_size]),
-      buffer_(large_buffer_ != nullptr ? large_buffer_.get() : small_buffer_),
-      capacity_(large_buffer_ != nullptr ? buffer_size : sizeof small_buffer_) {}
+      buffer_(small_buffer_),
+      capacity_(sizeof small_buffer_) {}
+
+bool system_console::make_room() {
+  if (!large_buffer_asked_for_) {
+    large_buffer_asked_for_ = true;
+    large_buffer_.reset(new (std::nothrow) char[buffer_size]);
+    if (large_buffer_ != nullptr) {
+      std::memcpy(large_buffer_.get(), buffer_, used_);
+      buffer_ = large_buffer_.get();
+      capacity_ = buffer_size;
+      return true;
+    }
+  }
+  return flush();
+}
 
 void system_console::write(std::string_view text_view) {
   if (characters_ != nullptr) {
@@ -27,7 +40,7 @@ void system_console::write(std::string_view text_view) {
   const bool converts_line_ends = line_end_ != "\n";
   while (size > 0 && !failed_) {
     // Room for a whole line end at the end of what is copied.
-    if (capacity_ - used_ <= line_end_.size() && !flush()) return;
+    if (capacity_ - used_ <= line_end_.size() && !make_room()) return;
     std::size_t run = std::min(size, capacity_ - used_ - line_end_.size());
     const char* lf = nullptr;
     if (converts_line_ends) {

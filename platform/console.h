@@ -60,12 +60,19 @@ class system_console final : public console_output {
   bool flush() override;
 
  private:
+  // Makes room in a full buffer: the large one, the first time, where there is the memory for it,
+  // else a flush; false if the flush failed.
+  bool make_room();
+
   file_handle output_;
   std::string_view line_end_;
   // Set where `output_` is given characters: then it holds the text, not the buffer below.
   std::unique_ptr<character_console> characters_;
-  // On the heap, not in main's frame, whose stack may be small; without memory, the small one.
+  // Asked for once the small buffer is full, so that a stream with one message (standard error)
+  // takes no more; on the heap, not in main's frame, whose stack may be small; without memory,
+  // the small one stays.
   std::unique_ptr<char[]> large_buffer_;
+  bool large_buffer_asked_for_ = false;
   char small_buffer_[256];
   char* buffer_;
   std::size_t capacity_;

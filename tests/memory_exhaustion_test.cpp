@@ -3,7 +3,8 @@
 // Whichever allocation fails, the run must report it and name every output it left incomplete
 // (or, where the failure is made up for, end as a complete run), with the files closed and
 // nothing thrown. Each buffer that a run can do without, or must report, fails on its own too:
-// the console stream's, the writers' larger ones for a large file, the reader's first block.
+// the console stream's, the writers' larger ones for a large file, the reader's first block. A
+// console stream with one message asks for no large buffer at all.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -507,6 +508,31 @@ TEST_P(failed_buffer_test, gives_the_memory_message_or_completes) {
 
 INSTANTIATE_TEST_SUITE_P(cases, failed_buffer_test, ::testing::ValuesIn(failed_buffer_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A console stream that is given one message, as standard error is given a refusal, writes it
+// from its small buffer and asks for no large one; a stream given more takes the large one.
+TEST(memory_exhaustion, a_console_with_one_message_asks_for_no_large_buffer) {
+  const std::string longer_report(3 * system_console::buffer_size, 'r');
+  for (const std::string* text : {&standard_output_is_unknown_file, &longer_report}) {
+    const bool one_message = text == &standard_output_is_unknown_file;
+    SCOPED_TRACE(one_message ? "one message" : "a longer report");
+    temp_folder folder;
+    const file_handle console_file = create_console_file(folder / "console.txt");
+    allocation_plan counting;
+    counting.fail_size = system_console::buffer_size;
+    plan = counting;
+    plan.armed = true;
+    {
+      system_console console(console_file);
+      console.write(*text);
+      EXPECT_TRUE(console.flush());
+    }
+    plan.armed = false;
+    close_console_file(console_file);
+    EXPECT_EQ(plan.failed, one_message ? 0u : 1u);
+    EXPECT_TRUE(same_bytes(read_file(folder / "console.txt"), on_the_console(*text)));
+  }
+}
 
 }  // namespace
 }  // namespace renumber
