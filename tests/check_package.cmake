@@ -160,11 +160,18 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "${WINDRES} could not read the resources of ${exe}")
 endif()
 string(REPLACE "." ", " version_numbers "${VERSION}")
+# The fourth number: the commits since the release commit, as the build version counts them.
+set(distance 0)
+if(BUILD_VERSION MATCHES "\\+([0-9]+)\\.g")
+  set(distance ${CMAKE_MATCH_1})
+  if(distance GREATER 65535)
+    set(distance 65535)
+  endif()
+endif()
 set(expected_resources
-  " FILEVERSION ${version_numbers}, 0\n"
-  " PRODUCTVERSION ${version_numbers}, 0\n"
+  " FILEVERSION ${version_numbers}, ${distance}\n"
+  " PRODUCTVERSION ${version_numbers}, ${distance}\n"
   "VALUE \"FileDescription\", \"Renumbers"
-  "VALUE \"FileVersion\", \"${VERSION}\"\n"
   "VALUE \"OriginalFilename\", \"renumber.exe\"\n"
   "1 24 /\\* RT_MANIFEST \\*/"
   "<requestedExecutionLevel level=\"\"asInvoker\"\" uiAccess=\"\"false\"\"/>"
@@ -211,6 +218,7 @@ endif()
 # commit, and that it is the version of the commit checked out now: a build of another commit
 # would not name its source truly.
 expect_resource_value(ProductVersion "${BUILD_VERSION}")
+expect_resource_value(FileVersion "${BUILD_VERSION}")
 include("${SOURCE_DIR}/cmake/release_identity.cmake")
 renumber_build_version("${SOURCE_DIR}" "${VERSION}" checked_out_version)
 if(NOT BUILD_VERSION STREQUAL checked_out_version)
