@@ -8,9 +8,11 @@
 namespace renumber {
 namespace {
 
-// Appends the record of a changed line, `read` and `written` in its place; both carry their line
-// ends, so a header's record is three lines, the last one empty.
-void write_change_record(text_writer& changes, line read, const renumbered_line& written) {
+// Appends the record of a changed line, `held` as the menu file holds it, read, and `written` in
+// its place; both carry their line ends, so a header's record is three lines, the last one empty.
+void write_change_record(text_writer& changes, std::string_view held,
+                         const renumbered_line& written) {
+  const line read = stored_text::as_read(held);
   changes.write(original_value_label);
   changes.write(read.text);
   if (read.ends_line) changes.end_line();
@@ -76,8 +78,9 @@ pass_result renumber_pass(text_reader& menu, header_renumberer& renumberer, text
       const std::string_view following_held =
           following == end ? std::string_view() : held_line_at(following, end);
       if (following != end) renumberer.prefetch_family_of(stored_text::as_read(following_held));
-      const line read = stored_text::as_read(held);
-      if (!renumberer.renumber_line(read, text)) {
+      // The line goes as a value, not a local whose copy was stored and read back wider: 0.90 of
+      // the CPU time on 200 MB, 0.92 with every header renumbered, 0.94 on 2 MB.
+      if (!renumberer.renumber_line(stored_text::as_read(held), text)) {
         // An unchanged line goes with the bulk copy.
       } else if (text.own_tail) {
         // Prefix and tail go with the bulk copy: 0.975 of the time, every header renumbered.
@@ -88,12 +91,12 @@ pass_result renumber_pass(text_reader& menu, header_renumberer& renumberer, text
         if (held_as_written) {
           write_own_tail_change_record(changes, held, text, header_stop);
         } else {
-          write_change_record(changes, read, text);
+          write_change_record(changes, held, text);
         }
       } else {
         renumbered.write_held_lines(unwritten, header, held_as_written);
         renumbered.write_line(text);
-        write_change_record(changes, read, text);
+        write_change_record(changes, held, text);
         unwritten = header_stop;
       }
       header = following;
