@@ -1,5 +1,6 @@
-// The console buffer and its line ends; the write calls behind it, the console that is given
-// characters and the wait on standard input are the platform's (posix.cpp, windows.cpp).
+// The console's buffer of bytes and its line ends; the write calls behind it, what a Windows
+// console is given (characters) and the wait on standard input are the platform's (posix.cpp,
+// windows.cpp).
 #include "console.h"
 
 #include <algorithm>
@@ -7,13 +8,6 @@
 #include <new>
 
 namespace renumber {
-
-system_console::system_console(file_handle output, std::string_view line_end)
-    : output_(output),
-      line_end_(line_end),
-      characters_(open_character_console(output, line_end)),
-      buffer_(small_buffer_),
-      capacity_(sizeof small_buffer_) {}
 
 bool system_console::make_room() {
   if (!large_buffer_asked_for_) {
@@ -26,15 +20,10 @@ bool system_console::make_room() {
       return true;
     }
   }
-  return flush();
+  return flush_bytes();
 }
 
-void system_console::write(std::string_view text_view) {
-  if (characters_ != nullptr) {
-    // Whole, so that the piece is read in one code page.
-    if (!failed_) failed_ = !characters_->write(text_view);
-    return;
-  }
+void system_console::write_bytes(std::string_view text_view) {
   const char* text = text_view.data();
   std::size_t size = text_view.size();
   const bool converts_line_ends = line_end_ != "\n";
@@ -60,11 +49,7 @@ void system_console::write(std::string_view text_view) {
   }
 }
 
-bool system_console::flush() {
-  if (characters_ != nullptr) {
-    if (!failed_) failed_ = !characters_->flush();
-    return !failed_;
-  }
+bool system_console::flush_bytes() {
   if (!failed_ && used_ > 0) failed_ = !write_all(output_, buffer_, used_);
   used_ = 0;
   return !failed_;

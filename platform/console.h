@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 
+#include "console_characters_windows.h"
 #include "console_output.h"
 #include "files.h"
 
@@ -25,30 +26,13 @@ class console_input {
 // Returns how a line ends on this platform's console: LF, or CR LF on Windows.
 std::string_view platform_console_line_end();
 
-// A console given characters, not bytes (a Windows console): each piece is read whole, as UTF-8
-// where it is valid UTF-8, else in the ANSI code page, and held in a buffer of characters (one
-// write of 2000 pieces takes 0.005 s on wine's console, 2000 writes 0.58 s).
-class character_console {
- public:
-  virtual ~character_console() = default;
-  // Takes one piece of console text, each LF as the console's line end; false on a failure.
-  virtual bool write(std::string_view piece) = 0;
-  // Writes the characters held; false on a failure.
-  virtual bool flush() = 0;
-};
-
-// Returns the character console that `output` is, each LF shown as `line_end`; null where it is
-// given bytes (a file, a pipe, any POSIX handle) or there is no memory for one.
-std::unique_ptr<character_console> open_character_console(file_handle output,
-                                                          std::string_view line_end);
-
-// Console text for a file handle, in one buffer, each LF written as `line_end`; after a failed
-// write all text is dropped and every flush fails.
+// Console text for a file handle, in one buffer, each LF written as `line_end`, or on a Windows
+// console as its characters; after a failed write all text is dropped and every flush fails.
 class system_console final : public console_output {
  public:
   static constexpr std::size_t buffer_size = std::size_t{1} << 16;
 
-  // Writes to `output`, which it does not own: characters to a character console, else bytes.
+  // Writes to `output`, which it does not own: characters to a Windows console, else bytes.
   explicit system_console(file_handle output,
                           std::string_view line_end = platform_console_line_end());
   system_console(const system_console&) = delete;
@@ -56,6 +40,7 @@ class system_console final : public console_output {
   // Flushes what is left.
   ~system_console() { flush(); }
 
+  // Each in the platform's file: on Windows, a console is given characters.
   void write(std::string_view text) override;
   bool flush() override;
 
@@ -63,21 +48,27 @@ class system_console final : public console_output {
   // Makes room in a full buffer: the large one, the first time, where there is the memory for it,
   // else a flush; false if the flush failed.
   bool make_room();
+  // Adds `text` to the buffer as bytes, each LF as `line_end_`, writing it out as it fills.
+  void write_bytes(std::string_view text);
+  // Writes out the bytes held; false if that or an earlier write failed.
+  bool flush_bytes();
 
   file_handle output_;
   std::string_view line_end_;
-  // Set where `output_` is given characters: then it holds the text, not the buffer below.
-  std::unique_ptr<character_console> characters_;
   // Asked for once the small buffer is full, so that a stream with one message (standard error)
   // takes no more; on the heap, not in main's frame, whose stack may be small; without memory,
   // the small one stays.
   std::unique_ptr<char[]> large_buffer_;
   bool large_buffer_asked_for_ = false;
   char small_buffer_[256];
-  char* buffer_;
-  std::size_t capacity_;
+  char* buffer_ = small_buffer_;
+  std::size_t capacity_ = sizeof small_buffer_;
   std::size_t used_ = 0;
   bool failed_ = false;
+#ifdef _WIN32
+  // Set where `output_` is a Windows console: then it holds the text, not the buffer above.
+  std::unique_ptr<character_console> characters_;
+#endif
 };
 
 // Standard input, read a byte at a time with the system's own call.

@@ -228,9 +228,12 @@ file_handle standard_error() { return STDERR_FILENO; }
 std::string_view platform_console_line_end() { return "\n"; }
 
 // A POSIX terminal is given bytes, which it reads in its own character set.
-std::unique_ptr<character_console> open_character_console(file_handle, std::string_view) {
-  return nullptr;
-}
+system_console::system_console(file_handle output, std::string_view line_end)
+    : output_(output), line_end_(line_end) {}
+
+void system_console::write(std::string_view text) { write_bytes(text); }
+
+bool system_console::flush() { return flush_bytes(); }
 
 void standard_input::wait_for_line() {
   // One byte a read, so that nothing after the line is taken from whoever shares the input.

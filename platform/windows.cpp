@@ -85,64 +85,6 @@ std::size_t whole_characters(std::string_view text, std::size_t limit, unsigned 
   return cut;
 }
 
-// Standard output or error when it is a console: the text as characters, in one buffer.
-class windows_console final : public character_console {
- public:
-  windows_console(HANDLE handle, std::string_view line_end)
-      : handle_(handle), line_end_(line_end) {}
-  ~windows_console() override = default;
-  windows_console(const windows_console&) = delete;
-  windows_console& operator=(const windows_console&) = delete;
-
-  bool write(std::string_view piece) override {
-    const unsigned int code_page = console_code_page(piece, GetACP());
-    // An LF is never part of another character, in UTF-8 or in any ANSI code page.
-    for (;;) {
-      const std::size_t lf = piece.find('\n');
-      if (!add(piece.substr(0, lf), code_page)) return false;
-      if (lf == std::string_view::npos) return true;
-      if (!add(line_end_, CP_UTF8)) return false;
-      piece.remove_prefix(lf + 1);
-    }
-  }
-
-  bool flush() override {
-    const bool written = write_in_turns(
-        buffer_, used_, [this](const wchar_t* characters, std::size_t count) -> long long {
-          // Counted in characters, as they were given.
-          DWORD taken = 0;
-          if (!WriteConsoleW(handle_, characters, static_cast<DWORD>(count), &taken, nullptr)) {
-            return -1;
-          }
-          return taken;
-        });
-    used_ = 0;
-    return written;
-  }
-
- private:
-  // Older consoles refuse a single write of more than 64 KiB.
-  static constexpr std::size_t buffer_characters = std::size_t{1} << 14;
-
-  // Adds the characters of `text`, read in `code_page`, writing out the buffer as it fills.
-  bool add(std::string_view text, unsigned int code_page) {
-    while (!text.empty()) {
-      if (buffer_characters - used_ < longest_character && !flush()) return false;
-      const console_characters converted =
-          to_console_characters(text, code_page, buffer_ + used_, buffer_characters - used_);
-      if (converted.bytes == 0) return false;
-      used_ += converted.characters;
-      text.remove_prefix(converted.bytes);
-    }
-    return true;
-  }
-
-  HANDLE handle_;
-  std::string_view line_end_;
-  wchar_t buffer_[buffer_characters];
-  std::size_t used_ = 0;
-};
-
 }  // namespace
 
 unsigned int console_code_page(std::string_view piece, unsigned int ansi_code_page) {
@@ -169,12 +111,68 @@ console_characters to_console_characters(std::string_view text, unsigned int cod
   return {bytes, static_cast<std::size_t>(count)};
 }
 
-std::unique_ptr<character_console> open_character_console(file_handle output,
-                                                          std::string_view line_end) {
+std::unique_ptr<character_console> character_console::open(void* output,
+                                                           std::string_view line_end) {
   DWORD mode = 0;
   if (!is_valid(output) || !GetConsoleMode(as_handle(output), &mode)) return nullptr;
-  return std::unique_ptr<character_console>(new (std::nothrow)
-                                                windows_console(as_handle(output), line_end));
+  return std::unique_ptr<character_console>(new (std::nothrow) character_console(output, line_end));
+}
+
+bool character_console::write(std::string_view piece) {
+  const unsigned int code_page = console_code_page(piece, GetACP());
+  // An LF is never part of another character, in UTF-8 or in any ANSI code page.
+  for (;;) {
+    const std::size_t lf = piece.find('\n');
+    if (!add(piece.substr(0, lf), code_page)) return false;
+    if (lf == std::string_view::npos) return true;
+    if (!add(line_end_, CP_UTF8)) return false;
+    piece.remove_prefix(lf + 1);
+  }
+}
+
+bool character_console::flush() {
+  const bool written = write_in_turns(
+      buffer_, used_, [this](const wchar_t* characters, std::size_t count) -> long long {
+        // Counted in characters, as they were given.
+        DWORD taken = 0;
+        if (!WriteConsoleW(as_handle(output_), characters, static_cast<DWORD>(count), &taken,
+                           nullptr)) {
+          return -1;
+        }
+        return taken;
+      });
+  used_ = 0;
+  return written;
+}
+
+bool character_console::add(std::string_view text, unsigned int code_page) {
+  while (!text.empty()) {
+    if (buffer_characters - used_ < longest_character && !flush()) return false;
+    const console_characters converted =
+        to_console_characters(text, code_page, buffer_ + used_, buffer_characters - used_);
+    if (converted.bytes == 0) return false;
+    used_ += converted.characters;
+    text.remove_prefix(converted.bytes);
+  }
+  return true;
+}
+
+// A Windows console is given characters, whole pieces of text at a time; anything else bytes.
+system_console::system_console(file_handle output, std::string_view line_end)
+    : output_(output),
+      line_end_(line_end),
+      characters_(character_console::open(output, line_end)) {}
+
+void system_console::write(std::string_view text) {
+  if (characters_ == nullptr) return write_bytes(text);
+  // Whole, so that the piece is read in one code page.
+  if (!failed_) failed_ = !characters_->write(text);
+}
+
+bool system_console::flush() {
+  if (characters_ == nullptr) return flush_bytes();
+  if (!failed_) failed_ = !characters_->flush();
+  return !failed_;
 }
 
 file_identity identify_handle(file_handle handle) {
