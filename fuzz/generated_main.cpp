@@ -43,8 +43,9 @@ class generator {
 
 const char* const line_starts[] = {
     "[", "[", "[", "[", "[ ", " [", "\t[", "[[", "", "Key=", ";", "\xEF\xBB\xBF[", "I", "]"};
-const char* const families[] = {"",  "A",    "Panel", "Button", "a b",     "IcI", "Menu]Item",
-                                "x", "\xE9", "[",     "Panel ", "VIDEO\t", "0"};
+const char* const families[] = {
+    "",  "A",    "Panel", "Button", "a b",     "IcI", "Menu]Item",
+    "x", "\xE9", "[",     "Panel ", "VIDEO\t", "0",   "AFamilyNameLongerThanAnyShortOne"};
 const char* const numbers[] = {"",   "0",          "1",           "7",  "12", "-3",
                                " 5", "2147483647", "99999999999", "x9", "I",  "\xFF"};
 const char* const tails[] = {"", "", " ; a comment", "]", "[", "I", " ]x", "\t"};
