@@ -328,7 +328,13 @@ bool read_command_line(int, char**, std::vector<std::filesystem::path>& argument
   if (words == nullptr) return false;
   bool read = true;
   try {
-    for (int i = 1; i < count; ++i) arguments.emplace_back(words[i]);
+    for (int i = 1; i < count; ++i) {
+      std::wstring word = words[i];
+      // A quoted folder typed with its last backslash, "C:\My Menu\", reads as C:\My Menu" (the
+      // backslash escapes the quote). No file name holds a quote, so it was that backslash.
+      if (!word.empty() && word.back() == L'"') word.back() = L'\\';
+      arguments.emplace_back(std::move(word));
+    }
   } catch (const std::bad_alloc&) {
     arguments.clear();
     read = false;

@@ -52,6 +52,13 @@ set(cases
   "ignored_other_file|${folder}/other.ini|."
   "ignored_missing_folder|no such folder|."
   "ignored_empty|\"\"|.")
+if(WINDOWS)
+  # A command line as cmd passes it on, RAW: a quoted folder typed with its last backslash, whose
+  # backslash escapes the quote for the program's reading of its command line.
+  list(APPEND cases
+    "folder_typed_with_its_last_backslash|RAW \"${folder}\\\"|${folder}"
+    "absolute_folder_typed_with_its_last_backslash|RAW \"ABS\\${folder}\\\"|${folder}")
+endif()
 
 function(read_hex path out_var)
   file(READ "${path}" hex HEX)
@@ -92,10 +99,13 @@ string(HEX "${rest}" rest_hex)
 string(HEX "\n${rest}" whole_input_hex)
 
 set(tool_command "")
-foreach(word IN ITEMS ${EMULATOR} "${TOOL}")
+set(EMULATOR_COMMAND "")
+foreach(word IN ITEMS ${EMULATOR})
   string(REPLACE "'" "'\\''" word "${word}")
-  string(APPEND tool_command " '${word}'")
+  string(APPEND EMULATOR_COMMAND " '${word}'")
 endforeach()
+string(REPLACE "'" "'\\''" quoted_tool "${TOOL}")
+set(tool_command "${EMULATOR_COMMAND} '${quoted_tool}'")
 
 set(failures 0)
 foreach(case IN LISTS cases)
@@ -118,6 +128,16 @@ foreach(case IN LISTS cases)
   endif()
   set(arguments_shown "")
   set(command "${tool_command}")
+  if(case MATCHES "^RAW (.*)$")
+    # A batch file holds the line as typed, which cmd gives the tool as its command line (a line
+    # handed to cmd through wine would be quoted again on the way).
+    string(REPLACE "ABS" "${absolute}" raw "${CMAKE_MATCH_1}")
+    string(REPLACE "/" "\\" windows_tool "Z:${TOOL}")
+    file(WRITE "${dir}/typed.bat" "@\"${windows_tool}\" ${raw}\r\n")
+    set(command "${EMULATOR_COMMAND} cmd /c '..\\typed.bat'")
+    set(arguments_shown " ${raw}")
+    set(case "")
+  endif()
   foreach(argument IN LISTS case)
     string(REPLACE "ABS" "${absolute}" argument "${argument}")
     if(argument STREQUAL "\"\"")
