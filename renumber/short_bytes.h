@@ -66,7 +66,7 @@ inline void copy(char* to, const char* from, std::size_t size) {
 inline std::uint64_t marks_of(std::uint64_t word, char byte) {
   constexpr std::uint64_t low_7 = 0x7f7f7f7f7f7f7f7f;
   const std::uint64_t zero_where_byte =
-      word ^ (0x0101010101010101 * static_cast<unsigned char>(byte));
+      word ^ (std::uint64_t{0x0101010101010101} * static_cast<unsigned char>(byte));
   return ~(((zero_where_byte & low_7) + low_7) | zero_where_byte | low_7);
 }
 
