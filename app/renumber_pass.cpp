@@ -83,7 +83,8 @@ pass_result renumber_pass(text_reader& menu, header_renumberer& renumberer, text
       if (!renumberer.renumber_line(stored_text::as_read(held), text)) {
         // An unchanged line goes with the bulk copy.
       } else if (text.own_tail) {
-        // Prefix and tail go with the bulk copy: 0.975 of the time, every header renumbered.
+        // Prefix and tail go with the bulk copy: 0.945 of the CPU time with every header
+        // renumbered (0.97 of the wall time); on 200 MB and 2 MB the same within noise.
         renumbered.write_held_lines(unwritten, text.prefix.data() + text.prefix.size(),
                                     held_as_written);
         renumbered.write(text.numbered);
