@@ -48,19 +48,29 @@ inline line as_read(std::string_view held) {
 
 }  // namespace stored_text
 
-// The searches are chosen once, at start, for the processor: AVX2 where it has it, else SSE2.
+// The two searches: find_byte returns the first `wanted` byte in [begin, end), or `end`;
+// find_lone_line_feed the first lone LF in [begin, end), which begins a line, or `end`. Their SSE2
+// forms serve any processor (a byte at a time where the compiler targets no SSE2).
+const char* find_byte_sse2(const char* begin, const char* end, char wanted);
+const char* find_lone_line_feed_sse2(const char* begin, const char* end);
+#if RENUMBER_AVX2
+// Chosen once, at start, in avx2_searches.cpp: AVX2 where the processor has it, else SSE2.
 using byte_search = const char* (*)(const char* begin, const char* end, char wanted);
 using line_feed_search = const char* (*)(const char* begin, const char* end);
-
-// Returns the first `wanted` byte in [begin, end), or `end`.
 extern const byte_search find_byte;
+extern const line_feed_search find_lone_line_feed;
+#else
+inline const char* find_byte(const char* begin, const char* end, char wanted) {
+  return find_byte_sse2(begin, end, wanted);
+}
+inline const char* find_lone_line_feed(const char* begin, const char* end) {
+  return find_lone_line_feed_sse2(begin, end);
+}
+#endif
 
 // Returns the first header start (`header_start` at a line start) in [begin, end), which begins
 // a line; or `end`.
 const char* find_header_start(const char* begin, const char* end);
-
-// Returns the first lone LF in [begin, end), which begins a line; or `end`.
-extern const line_feed_search find_lone_line_feed;
 
 // The reader's blocks and the writers' buffers: 256 KiB, and 1 MiB once 32 MiB have passed, which
 // takes 0.96 of the time on 200 MB; small files keep the small size (1 MiB: 1.10 on 2 MB). A
