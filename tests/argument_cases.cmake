@@ -8,7 +8,9 @@
 # those of the `example` golden case (GOLDEN_DIR/example/expected), a run without a menu file's
 # those of `no_menu_file`; the usage is its definition in CONSOLE_TEXTS (app/console_texts.h),
 # the version line `renumber VERSION`. CONSOLE_LINE_END=CRLF expects the console's line ends as
-# CR LF, and WINDOWS=ON the Windows rules: a file name in any case, absolute paths with a drive.
+# CR LF, and WINDOWS=ON the Windows rules: a file name in any case, absolute paths with a drive,
+# and rows whose command line is given as cmd passes it on (a drop's quoted path, a folder typed
+# with its last backslash), run from a batch file.
 include(${CMAKE_CURRENT_LIST_DIR}/byte_diff.cmake)  # expect_same_bytes
 include(${CMAKE_CURRENT_LIST_DIR}/windows/defined_text.cmake)  # renumber_defined_text
 
@@ -53,9 +55,11 @@ set(cases
   "ignored_missing_folder|no such folder|."
   "ignored_empty|\"\"|.")
 if(WINDOWS)
-  # A command line as cmd passes it on, RAW: a quoted folder typed with its last backslash, whose
-  # backslash escapes the quote for the program's reading of its command line.
+  # A command line as cmd passes it on, RAW: the menu file's path quoted, as a drop on the exe
+  # gives it; a quoted folder typed with its last backslash, whose backslash escapes the quote
+  # for the program's reading of its command line.
   list(APPEND cases
+    "dropped_menu_file|RAW \"ABS\\${folder}\\${menu_name}\"|${folder}"
     "folder_typed_with_its_last_backslash|RAW \"${folder}\\\"|${folder}"
     "absolute_folder_typed_with_its_last_backslash|RAW \"ABS\\${folder}\\\"|${folder}")
 endif()
