@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -391,6 +392,71 @@ TEST(changed_since_open, a_rewrite_that_stamps_no_time_shows_by_the_bytes_read_a
     EXPECT_EQ(file.changed_since_open(), rewritten);
   }
 }
+
+#ifdef __linux__
+// A file system whose times are whole seconds (ext4 with 128-byte inodes), in an image mounted on
+// a loop device for the test and unmounted after it; root only.
+class whole_second_file_system {
+ public:
+  explicit whole_second_file_system(const fs::path& folder)
+      : image_(folder / "seconds.img"), mount_point_(folder / "seconds") {
+    if (geteuid() != 0) return;
+    fs::create_directory(mount_point_);
+    mounted_ = run("mke2fs -q -t ext4 -I 128 -F '" + image_.string() + "' 1M") &&
+               run("mount -o loop '" + image_.string() + "' '" + mount_point_.string() + "'");
+  }
+  ~whole_second_file_system() {
+    if (mounted_) run("umount '" + mount_point_.string() + "'");
+  }
+  whole_second_file_system(const whole_second_file_system&) = delete;
+  whole_second_file_system& operator=(const whole_second_file_system&) = delete;
+
+  bool mounted() const { return mounted_; }
+  fs::path operator/(const char* name) const { return mount_point_ / name; }
+
+ private:
+  static bool run(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+  }
+
+  fs::path image_;
+  fs::path mount_point_;
+  bool mounted_ = false;
+};
+
+// Waits until just after the start of the next second of the clock, so that what follows within
+// it is stamped with one time on a file system of whole seconds (whose stamps come from a clock
+// that may lag by a tick).
+void to_the_next_second() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  std::this_thread::sleep_for(std::chrono::seconds(1) + std::chrono::milliseconds(50) -
+                              (now - std::chrono::duration_cast<std::chrono::seconds>(now)));
+}
+
+// On a file system of whole-second times, a same-size rewrite within the second of the last write
+// stamps the same times: only the bytes, read again, tell it; a file left alone reads the same.
+TEST(changed_since_open, a_rewrite_within_a_whole_second_time_shows_by_the_bytes_read_again) {
+  temp_folder folder;
+  const whole_second_file_system seconds(folder.path());
+  if (!seconds.mounted()) GTEST_SKIP() << "no loop mount here (needs root, mke2fs and mount)";
+  for (const bool rewritten : {false, true}) {
+    SCOPED_TRACE(rewritten ? "rewritten" : "left alone");
+    const fs::path menu = seconds / "menu.ini";
+    to_the_next_second();
+    write_file(menu, read_menu);
+    input_file file;
+    ASSERT_TRUE(file.open(menu));
+    EXPECT_TRUE(file.is_read_again());
+    read_to_the_end(file);
+    if (rewritten) write_file(menu, std::string(read_menu.size(), 'x'));
+    const file_identity now = stamps_of(menu);
+    if (now.modified != file.identity().modified || now.changed != file.identity().changed) {
+      GTEST_SKIP() << "the second turned before the rewrite";
+    }
+    EXPECT_EQ(file.changed_since_open(), rewritten);
+  }
+}
+#endif
 
 // A file last written more than the file system's clock step (2 seconds) before the open: its
 // times tell, and it is read only once.
