@@ -16,6 +16,10 @@
 #   found (a shallow clone that lacks it, a version line changed but not yet committed); VERSION
 #   alone where SOURCE_DIR is no git checkout (an unpacked source archive), as there is nothing
 #   to tell it by. Tags play no part: they do not travel with every clone or fetch.
+# renumber_build_distance(BUILD_VERSION DISTANCE_VAR): the count of commits since the release
+#   commit that BUILD_VERSION (as renumber_build_version gives it) names, for the fourth number of
+#   a Windows version: 0 at the release commit and where the count is not known, at most 65535,
+#   the most that number holds.
 function(renumber_licence_notice licence name_var copyright_var holder_var)
   file(STRINGS "${licence}" name LIMIT_COUNT 1)
   file(STRINGS "${licence}" copyright REGEX "^Copyright \\(c\\) [0-9]+ ")
@@ -125,4 +129,15 @@ function(renumber_build_version source_dir version version_var)
       return()
     endif()
   endforeach()
+endfunction()
+
+function(renumber_build_distance build_version distance_var)
+  set(distance 0)
+  if(build_version MATCHES "\\+([0-9]+)\\.g")
+    set(distance ${CMAKE_MATCH_1})
+    if(distance GREATER 65535)
+      set(distance 65535)
+    endif()
+  endif()
+  set(${distance_var} ${distance} PARENT_SCOPE)
 endfunction()

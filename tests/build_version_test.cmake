@@ -3,7 +3,8 @@
 # gives the version alone; a commit after it VERSION+N.gHASH; a change elsewhere on that line is
 # no release; a new version's commit is that version's release; a version line changed but not
 # committed, and a shallow clone that lacks the release commit, give VERSION+gHASH; a folder that
-# is no git checkout, or lies inside another one, gives the version alone. Reports itself skipped
+# is no git checkout, or lies inside another one, gives the version alone; and the count of
+# commits that renumber_build_distance reads from a build version. Reports itself skipped
 # without git.
 cmake_minimum_required(VERSION 3.25)
 include("${SOURCE_DIR}/cmake/release_identity.cmake")
@@ -80,3 +81,14 @@ expect_build_version("a folder inside another checkout" "${repository}/inside" 1
 # Git looks no further up than WORK_DIR, as in sources unpacked where no checkout is.
 set(ENV{GIT_CEILING_DIRECTORIES} "${WORK_DIR}")
 expect_build_version("no git checkout" "${WORK_DIR}/unpacked" 1.1.0 1.1.0)
+
+# The fourth number of a Windows version, from the build version.
+foreach(pair IN ITEMS "1.1.0=0" "1.1.0+5.g27b3db1=5" "1.1.0+g27b3db1=0" "1.1.0+70000.g27b3db1=65535")
+  string(REPLACE "=" ";" pair "${pair}")
+  list(GET pair 0 build_version)
+  list(GET pair 1 expected)
+  renumber_build_distance("${build_version}" distance)
+  if(NOT distance STREQUAL expected)
+    message(SEND_ERROR "the distance of ${build_version} is ${distance}, expected ${expected}")
+  endif()
+endforeach()

@@ -161,13 +161,8 @@ if(NOT status EQUAL 0)
 endif()
 string(REPLACE "." ", " version_numbers "${VERSION}")
 # The fourth number: the commits since the release commit, as the build version counts them.
-set(distance 0)
-if(BUILD_VERSION MATCHES "\\+([0-9]+)\\.g")
-  set(distance ${CMAKE_MATCH_1})
-  if(distance GREATER 65535)
-    set(distance 65535)
-  endif()
-endif()
+include("${SOURCE_DIR}/cmake/release_identity.cmake")
+renumber_build_distance("${BUILD_VERSION}" distance)
 set(expected_resources
   " FILEVERSION ${version_numbers}, ${distance}\n"
   " PRODUCTVERSION ${version_numbers}, ${distance}\n"
@@ -219,7 +214,6 @@ endif()
 # would not name its source truly.
 expect_resource_value(ProductVersion "${BUILD_VERSION}")
 expect_resource_value(FileVersion "${BUILD_VERSION}")
-include("${SOURCE_DIR}/cmake/release_identity.cmake")
 renumber_build_version("${SOURCE_DIR}" "${VERSION}" checked_out_version)
 if(NOT BUILD_VERSION STREQUAL checked_out_version)
   message(SEND_ERROR "renumber.exe is version ${BUILD_VERSION}, but ${SOURCE_DIR} gives "
