@@ -458,6 +458,25 @@ TEST(changed_since_open, a_rewrite_within_a_whole_second_time_shows_by_the_bytes
 }
 #endif
 
+// Sets the last write of `path` to `modified`, in the units of a file's times; false on a failure.
+bool put_last_write_back(const fs::path& path, std::int64_t modified) {
+#ifdef _WIN32
+  const HANDLE file =
+      CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  FILETIME time{static_cast<DWORD>(modified), static_cast<DWORD>(modified >> 32)};
+  const bool set = SetFileTime(file, nullptr, nullptr, &time) != 0;
+  CloseHandle(file);
+  return set;
+#else
+  const timespec times[2] = {{0, UTIME_OMIT},
+                             {static_cast<time_t>(modified / file_time_units_per_second),
+                              static_cast<long>(modified % file_time_units_per_second)}};
+  return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+#endif
+}
+
 // A file last written more than the file system's clock step (2 seconds) before the open: its
 // times tell, and it is read only once.
 TEST(input_file, reads_again_only_a_file_written_within_the_clock_step_before_the_open) {
@@ -472,6 +491,12 @@ TEST(input_file, reads_again_only_a_file_written_within_the_clock_step_before_th
   EXPECT_FALSE(older.is_read_again());
   read_to_the_end(older);
   EXPECT_FALSE(older.changed_since_open());
+  // Rewritten with its last write put back exactly: read once, the change time (the status
+  // change) tells it.
+  write_file(folder / "menu.ini", std::string(read_menu.size(), 'x'));
+  ASSERT_TRUE(put_last_write_back(folder / "menu.ini", older.identity().modified));
+  ASSERT_EQ(stamps_of(folder / "menu.ini").modified, older.identity().modified);
+  EXPECT_TRUE(older.changed_since_open());
 }
 
 TEST(input_file, tells_its_size_when_opened) {
