@@ -676,20 +676,42 @@ TEST(renumber_process, a_console_that_is_the_menu_file_which_cannot_be_read_gets
   EXPECT_TRUE(same_bytes(r.errors, standard_output_is_menu));
 }
 
-// The console is the menu file, and its status cannot be read (fstat fails): a console that cannot
-// be told apart from the menu file gets nothing, and the refusal goes to standard error.
-TEST(renumber_process, a_console_whose_status_cannot_be_read_gets_nothing) {
+// The console is the menu file, and the status of standard output or of standard error cannot be
+// read (fstat fails): a console that cannot be told apart from the menu file gets nothing, and
+// so does standard error, which may be the menu file too; a refusal goes to a standard error
+// that is known to be another file.
+struct unreadable_status_case {
+  const char* name;
+  const char* setting;
+  std::string errors;
+};
+
+void PrintTo(const unreadable_status_case& c, std::ostream* os) { *os << c.name; }
+
+const unreadable_status_case unreadable_status_cases[] = {
+    {"standard_output", "RENUMBER_FAIL_FSTAT=1", standard_output_is_unknown_file},
+    {"standard_error", "RENUMBER_FAIL_FSTAT=2", ""},
+};
+
+class unreadable_status_test : public ::testing::TestWithParam<unreadable_status_case> {};
+
+TEST_P(unreadable_status_test, is_no_console_for_the_refusal) {
+  const unreadable_status_case& c = GetParam();
   run_folders f;
   write_file(f.work / menu_name, small_menu);
   const child_result r = run_tool(
       f.work, f.logs, [] { open_onto(menu_name, O_WRONLY | O_APPEND, 1); },
-      with_failing_call("RENUMBER_FAIL_FSTAT=1"));
+      with_failing_call(c.setting));
   EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(file_holds(f.work / menu_name, small_menu));
   EXPECT_FALSE(fs::exists(f.work / renumbered_name));
-  EXPECT_TRUE(same_bytes(r.errors, standard_output_is_unknown_file));
+  EXPECT_TRUE(same_bytes(r.errors, c.errors));
 }
+
+INSTANTIATE_TEST_SUITE_P(cases, unreadable_status_test,
+                         ::testing::ValuesIn(unreadable_status_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The same menu file that cannot be read, with a console that is another file: the message.
 TEST(renumber_process, a_menu_file_that_cannot_be_read_gets_its_message) {
