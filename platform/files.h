@@ -1,6 +1,7 @@
 // The three files of a run, opened in binary mode and shared with other programs, read and
-// written with the system's own calls (posix.cpp, windows.cpp); which file a handle or a name
-// leads to; and the process's standard descriptors and write signals.
+// written with the system's own calls (posix.cpp, windows.cpp); the menu file's check for a
+// change while it was read (files.cpp); which file a handle or a name leads to; and the process's
+// standard descriptors and write signals.
 #pragma once
 
 #include <algorithm>
