@@ -15,5 +15,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(RENUMBER_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix")
+# Wine reads Unix file names and arguments in the locale's character set: in the C locale,
+# where CI may start, a folder or an argument whose name is not ASCII cannot be made or passed.
 set(CMAKE_CROSSCOMPILING_EMULATOR
-    /usr/bin/env "WINEPREFIX=${RENUMBER_WINEPREFIX}" WINEDEBUG=-all wine)
+    /usr/bin/env "WINEPREFIX=${RENUMBER_WINEPREFIX}" WINEDEBUG=-all LC_ALL=C.UTF-8 wine)
