@@ -44,15 +44,8 @@ inline bool same(std::string_view a, std::string_view b) {
 
 // Copies `size` bytes from `from` to `to`, which do not overlap.
 inline void copy(char* to, const char* from, std::size_t size) {
-  if (size > 32) {
+  if (size > 16) {
     std::memcpy(to, from, size);
-  } else if (size > 16) {
-    // A header line with its line end: the first 16 bytes and the last 16, which overlap; 0.975
-    // of the CPU time with every header renumbered, the same within noise on 200 MB.
-    std::uint64_t words[4] = {load_8(from), load_8(from + 8), load_8(from + size - 16),
-                              load_8(from + size - 8)};
-    std::memcpy(to + size - 16, &words[2], 16);
-    std::memcpy(to, &words[0], 16);
   } else if (size >= 8) {
     const std::uint64_t first = load_8(from), last = load_8(from + size - 8);
     std::memcpy(to + size - 8, &last, 8);
