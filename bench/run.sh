@@ -304,6 +304,12 @@ for entry in "${timed[@]}"; do
 done
 round_loads=()
 for ((round = 0; round <= rounds; round++)); do
+  if ((round == 1)); then
+    # The untimed round made the folders, each with a hard link to its menu file, which changes
+    # the file's status time; a menu file changed in the last 2 seconds is read twice by the
+    # tool, so the timed rounds start after those seconds.
+    sleep 3
+  fi
   if ((round > 0)); then
     round_loads+=("$(load)")
     echo "  round $round of $rounds, load average (1, 5, 15 minutes) at its start: $(load)"

@@ -331,7 +331,8 @@ void text_writer::grow_to_large_block() {
 void text_writer::write_slowly(std::string_view text) {
   if (!ok_) return;
   // The sink is given whole buffers, at offsets that are multiples of the buffer's size, but for
-  // the last: 0.96 of the wall time on 200 MB and on 2 MB, 0.91 with every header renumbered.
+  // the last: 0.96 of the wall time on 200 MB and 0.95 on 2 MB; with every header renumbered 0.91,
+  // and within noise in a busier hour.
   const std::size_t room = capacity_ - used_;
   if (text.size() > room) {
     std::memcpy(buffer_.get() + used_, text.data(), room);
