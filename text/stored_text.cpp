@@ -271,21 +271,14 @@ void text_writer::write_held_lines(std::string_view lines) {
     // Straight into the buffer, in pieces that fit, cut anywhere: a piece knows whether the byte
     // before it was a CR. The lines begin a line, or follow a header's "]".
     while (ok_ && p < end) {
-      const std::size_t room = capacity_ - used_;
-      const bool after_carriage_return = p != lines.data() && p[-1] == carriage_return;
+      std::size_t room = capacity_ - used_;
       if (room < least_room) {
-        // The buffer's last bytes: a small piece goes through `write`, which fills the buffer
-        // to its end, so that the sink is given whole buffers.
-        char piece[least_room];
-        const char* const piece_end = p + std::min(static_cast<std::size_t>(end - p), least_input);
-        write(std::string_view(
-            piece, static_cast<std::size_t>(
-                       copy_held_lines(p, piece_end, piece, after_carriage_return) - piece)));
-        p = piece_end;
-        continue;
+        if (!flush()) return;
+        room = capacity_;
       }
       const char* const piece_end =
           p + std::min(static_cast<std::size_t>(end - p), (room - copy_slack) / 2);
+      const bool after_carriage_return = p != lines.data() && p[-1] == carriage_return;
       char* const out = buffer_.get() + used_;
       used_ +=
           static_cast<std::size_t>(copy_held_lines(p, piece_end, out, after_carriage_return) - out);
@@ -329,24 +322,13 @@ void text_writer::grow_to_large_block() {
 }
 
 void text_writer::write_slowly(std::string_view text) {
-  if (!ok_) return;
-  // The sink is given whole buffers, at offsets that are multiples of the buffer's size, but for
-  // the last: 0.96 of the wall time on 200 MB and 0.95 on 2 MB; with every header renumbered 0.91,
-  // and within noise in a busier hour.
-  const std::size_t room = capacity_ - used_;
-  if (text.size() > room) {
-    std::memcpy(buffer_.get() + used_, text.data(), room);
-    used_ = capacity_;
-    text.remove_prefix(room);
+  if (!ok_ || text.empty()) return;
+  if (text.size() > capacity_ - used_) {
     if (!flush()) return;
-    // Whole buffers' worth goes straight to the sink, saving a copy.
-    const std::size_t whole = text.size() - text.size() % capacity_;
-    if (whole > 0) {
-      ok_ = sink_.write(text.data(), whole);
-      flushed_ = std::min(flushed_ + whole, large_file_size);
-      text.remove_prefix(whole);
-      if (flushed_ == large_file_size) grow_to_large_block();
-      if (!ok_) return;
+    // A block at least as large as the buffer goes straight to the sink, saving a copy.
+    if (text.size() >= capacity_) {
+      ok_ = sink_.write(text.data(), text.size());
+      return;
     }
   }
   std::memcpy(buffer_.get() + used_, text.data(), text.size());

@@ -10,7 +10,6 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "console.h"
 #include "source_and_sink.h"
@@ -80,7 +79,6 @@ class memory_sink final : public byte_sink {
     }
     if (size > capacity_ - bytes.size()) return false;
     bytes.append(data, size);
-    write_sizes.push_back(size);
     return true;
   }
 
@@ -90,7 +88,6 @@ class memory_sink final : public byte_sink {
   }
 
   std::string bytes;
-  std::vector<std::size_t> write_sizes;  // of each write that succeeded, in order
   int writes_to_refuse = 0;
   bool close_fails = false;
   bool closed = false;
