@@ -4,10 +4,10 @@
 // menu_1024_768_changes.txt (created, not emptied at the open), and empties both once all three
 // are open. It reads the menu in blocks of 256 KiB, of 1 MiB once 32 MiB have been read or from
 // the start for a menu of at least 32 MiB, and writes the menu's bytes to the renumbered file and
-// CHANGE_BYTES bytes to the change list, in writes of whole blocks at offsets that are multiples
-// of the block, the change list's spread over the pass as its buffer fills. On Linux it starts
-// each output's writeback every 8 MiB, and it flushes both outputs to the disk before it closes
-// them (fdatasync; FlushFileBuffers on Windows), as renumber does. It prints nothing.
+// CHANGE_BYTES bytes to the change list, in writes of a block less a few hundred bytes, the change
+// list's spread over the pass as its buffer fills. On Linux it starts each output's writeback
+// every 8 MiB, and it flushes both outputs to the disk before it closes them (fdatasync;
+// FlushFileBuffers on Windows), as renumber does. It prints nothing.
 //
 //   floor_copy CHANGE_BYTES
 #include <fcntl.h>
@@ -35,6 +35,10 @@ constexpr std::size_t small_block = std::size_t{1} << 18;
 constexpr std::size_t large_block = std::size_t{1} << 20;
 constexpr std::uint64_t large_file = std::uint64_t{32} << 20;
 constexpr std::uint64_t writeback_step = std::uint64_t{8} << 20;
+// How much less than a full block each write is: the tool hands a buffer over when the next text
+// does not fit in it, so that its writes fall short of whole blocks at aligned offsets (which it
+// tried and left: the system then now and then spent far longer in the writes).
+constexpr std::size_t short_of_full = 300;
 
 [[noreturn]] void fail(const char* what, const char* name) {
   std::fprintf(stderr, "floor_copy: cannot %s %s\n", what, name);
@@ -102,7 +106,7 @@ bool store_on_disk(descriptor file) { return fdatasync(file) == 0 || errno == EI
 bool close_file(descriptor file) { return ::close(file) == 0; }
 #endif
 
-// An output as renumber writes one: whole blocks, its writeback started every 8 MiB.
+// An output as renumber writes one: its writeback started every 8 MiB.
 struct output {
   const char* name;
   descriptor file;
@@ -160,12 +164,15 @@ int main(int argc, char** argv) {
     filled += static_cast<std::size_t>(count);
     read_total += static_cast<std::uint64_t>(count);
     if (count == 0 || filled == block_size) {
-      renumbered.write(block.get(), filled);
-      filled = 0;
+      // A full buffer less a text that did not fit, as the tool's writer hands its buffer over.
+      const std::size_t written = count == 0 ? filled : filled - short_of_full;
+      renumbered.write(block.get(), written);
+      std::memmove(block.get(), block.get() + written, filled - written);
+      filled -= written;
       // The changes buffer, the same size, is written whenever it would be full.
       const std::uint64_t due = menu_size > 0 ? change_bytes * read_total / menu_size : 0;
       while (due >= changes.written + block_size && changes.written + block_size <= change_bytes) {
-        changes.write(change_text.get(), block_size);
+        changes.write(change_text.get(), block_size - short_of_full);
       }
       if (read_total >= large_file) block_size = large_block;
     }

@@ -14,9 +14,9 @@
 # two cores, as the targets are measured: taskset -c 2,3 bash bench/run.sh 11 --against 27b3db1
 # Yardsticks: floor_copy (the tool's file work done the way the tool does it, and nothing else:
 # the outputs emptied once all three files are open, the menu read and the two outputs written
-# in whole blocks of the tool's sizes at aligned offsets, the change list with as many bytes as
-# the tool's, the writeback started every 8 MiB and each output flushed to the disk at its
-# close; the tool's time over it is its own cost), cat (cat menu > copy, the least a program can
+# in blocks of the tool's sizes, each write a little short of a block, the change list with as
+# many bytes as the tool's, the writeback started every 8 MiB and each output flushed to the disk
+# at its close; the tool's time over it is its own cost), cat (cat menu > copy, the least a program can
 # do with the file), dd bs=1M (a plain copy) and bench/renumber.awk under mawk (the same
 # renumbering in awk).
 # Each round runs every command in turn, so that a busy machine slows all of them alike; the
