@@ -134,6 +134,7 @@ int renumber_run(const std::filesystem::path& folder, console_input& input, cons
     if (!changes.empty()) {
       return give_up(console_texts::cannot_open_changes, console_texts::renumbered_incomplete);
     }
+    renumbered.reserve(menu.identity().size);
 
     return pass_and_report(menu_text, renumbered, changes, input, console);
   } catch (const std::bad_alloc&) {

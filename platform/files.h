@@ -233,23 +233,31 @@ class output_file final : public byte_sink {
 
   // Empties the opened file, if it is a file on a disk; false if that failed.
   bool empty();
+  // Asks the system for room for `size` bytes on the disk, without changing the file's size or
+  // its bytes; only advice. What is not written into by the close is given back there.
+  void reserve(std::uint64_t size);
 
   bool write(const char* data, std::size_t size) override;
   // Flushes a file on a disk to the disk, then closes it, if open; false if either failed.
   bool close() override {
     if (!open_) return true;
     open_ = false;
+    give_back_unwritten_room();
     return close_output(handle_, identity_);
   }
 
   const file_identity& identity() const { return identity_; }
 
  private:
+  // Frees the room that reserve() took past what was written; the bytes and the size stay.
+  void give_back_unwritten_room();
+
   file_handle handle_{};
   bool open_ = false;
   file_identity identity_;
   std::uint64_t written_ = 0;
   std::uint64_t written_back_ = 0;  // how much of it the system was told to write back
+  std::uint64_t reserved_ = 0;      // the room that reserve() took
 };
 
 }  // namespace renumber

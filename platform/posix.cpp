@@ -176,6 +176,32 @@ bool output_file::open(const std::filesystem::path& path,
 
 bool output_file::empty() { return !identity_.is_disk_file() || ftruncate(handle_, 0) == 0; }
 
+// The room taken at once, its size kept, so that the writes need not find blocks as they go:
+// 0.90 of the wall time on the 200 MB menu file, 0.945 with every header renumbered, 0.94 on
+// 2 MB (21 pairs; room for the change list too was slower, 1.02 to 1.12). The output is still
+// emptied at its open and grows, never a mix of new and old bytes as one overwritten and cut at
+// its close would be after a run stopped part way.
+void output_file::reserve(std::uint64_t size) {
+#ifdef FALLOC_FL_KEEP_SIZE
+  if (identity_.is_disk_file() && size > 0 &&
+      fallocate(handle_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0) {
+    reserved_ = size;
+  }
+#else
+  static_cast<void>(size);
+#endif
+}
+
+// Cut at the size it has, as it stands, which frees only the blocks past its end: no byte it
+// holds goes. A failure leaves them taken until the next run empties the file: the
+// bytes are whole either way.
+void output_file::give_back_unwritten_room() {
+  struct stat status {};
+  if (written_ < reserved_ && fstat(handle_, &status) == 0) {
+    static_cast<void>(ftruncate(handle_, status.st_size));
+  }
+}
+
 bool write_all(file_handle handle, const char* data, std::size_t size) {
   return write_in_turns(data, size, [handle](const char* bytes, std::size_t count) -> long long {
     return when_ready(handle, POLLOUT, [&] { return ::write(handle, bytes, count); });

@@ -263,6 +263,11 @@ bool output_file::open(const std::filesystem::path& path,
   return true;
 }
 
+// Windows gets no room ahead: the gain is measured on Linux alone.
+void output_file::reserve(std::uint64_t) {}
+
+void output_file::give_back_unwritten_room() {}
+
 bool output_file::empty() {
   return !identity_.is_disk_file() ||
          (SetFilePointerEx(as_handle(handle_), LARGE_INTEGER{}, nullptr, FILE_BEGIN) &&

@@ -1,6 +1,7 @@
 // The file layer: the write loop's count of what a system write took, which files may be one
 // file, the identities of the kinds of file, the menu file's check for a change, a file's handle
-// with its one owner, and on Windows an output's close, which fails where its flush fails.
+// with its one owner, an output's room asked for ahead, and on Windows an output's close, which
+// fails where its flush fails.
 #include "files.h"
 
 #include <gtest/gtest.h>
@@ -585,6 +586,44 @@ TEST(identify_handle, a_block_device_keeps_its_bytes) {
 static_assert(!std::is_copy_constructible_v<input_file> && !std::is_copy_assignable_v<input_file>);
 static_assert(!std::is_copy_constructible_v<output_file> &&
               !std::is_copy_assignable_v<output_file>);
+
+// Room asked for ahead changes neither the bytes nor the size: the output holds what was
+// written, less or more than the room, and the room past its end is free again after the close.
+struct reserve_case {
+  const char* name;
+  std::uint64_t room;
+  std::string written;
+};
+
+const reserve_case reserve_cases[] = {
+    {"more_room_than_written", std::uint64_t{8} << 20, "[AI1]\r\n"},
+    {"less_room_than_written", 4, std::string(100000, 'x')},
+    {"no_room", 0, "[AI1]\r\n"},
+};
+
+class reserve_test : public ::testing::TestWithParam<reserve_case> {};
+
+TEST_P(reserve_test, keeps_the_bytes_and_gives_back_what_was_not_written) {
+  temp_folder folder;
+  write_file(folder / "output.txt", std::string(300000, 'o'));
+  {
+    output_file output;
+    ASSERT_TRUE(output.open(folder / "output.txt", {}));
+    ASSERT_TRUE(output.empty());
+    output.reserve(GetParam().room);
+    ASSERT_TRUE(output.write(GetParam().written.data(), GetParam().written.size()));
+    ASSERT_TRUE(output.close());
+  }
+  EXPECT_EQ(testing::read_file(folder / "output.txt"), GetParam().written);
+#ifndef _WIN32
+  struct stat status {};
+  ASSERT_EQ(stat((folder / "output.txt").c_str(), &status), 0);
+  EXPECT_LT(static_cast<std::uint64_t>(status.st_blocks) * 512, GetParam().written.size() + 65536);
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, reserve_test, ::testing::ValuesIn(reserve_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 #ifdef _WIN32
 // Windows only: a handle open for reading alone cannot be flushed (FlushFileBuffers fails with
