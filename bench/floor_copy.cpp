@@ -6,8 +6,9 @@
 // the start for a menu of at least 32 MiB, and writes the menu's bytes to the renumbered file and
 // CHANGE_BYTES bytes to the change list, in writes of a block less a few hundred bytes, the change
 // list's spread over the pass as its buffer fills. On Linux it starts each output's writeback
-// every 8 MiB, and it flushes both outputs to the disk before it closes them (fdatasync;
-// FlushFileBuffers on Windows), as renumber does. It prints nothing.
+// every 8 MiB, gives the renumbered file room on the disk for the menu's size once it is emptied
+// (fallocate, its size kept), and it flushes both outputs to the disk before it closes them
+// (fdatasync; FlushFileBuffers on Windows), as renumber does. It prints nothing.
 //
 //   floor_copy CHANGE_BYTES
 #include <fcntl.h>
@@ -67,6 +68,7 @@ std::uint64_t size_of(descriptor file) {
   return size > 0 ? static_cast<std::uint64_t>(size) : 0;
 }
 void start_writeback(descriptor, std::uint64_t, std::uint64_t) {}
+void reserve(descriptor, std::uint64_t) {}
 bool store_on_disk(descriptor file) {
   return FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(file))) != 0;
 }
@@ -100,6 +102,14 @@ void start_writeback(descriptor file, std::uint64_t from, std::uint64_t count) {
                                     SYNC_FILE_RANGE_WRITE));
 #else
   static_cast<void>(file), static_cast<void>(from), static_cast<void>(count);
+#endif
+}
+void reserve(descriptor file, std::uint64_t size) {
+#ifdef FALLOC_FL_KEEP_SIZE
+  if (size > 0)
+    static_cast<void>(fallocate(file, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)));
+#else
+  static_cast<void>(file), static_cast<void>(size);
 #endif
 }
 bool store_on_disk(descriptor file) { return fdatasync(file) == 0 || errno == EINVAL; }
@@ -149,6 +159,7 @@ int main(int argc, char** argv) {
 
   // The change list's share of the pass is due in proportion to the menu read so far.
   const std::uint64_t menu_size = size_of(menu);
+  reserve(renumbered.file, menu_size);
   std::size_t block_size = menu_size >= large_file ? large_block : small_block;
   // Neither buffer is filled beyond what is written from it, as the tool's are not: a small run
   // touches only the pages it uses.
