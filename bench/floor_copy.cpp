@@ -7,8 +7,9 @@
 // CHANGE_BYTES bytes to the change list, in writes of a block less a few hundred bytes, the change
 // list's spread over the pass as its buffer fills. On Linux it starts each output's writeback
 // every 8 MiB, gives the renumbered file room on the disk for the menu's size once it is emptied
-// (fallocate, its size kept), and it flushes both outputs to the disk before it closes them
-// (fdatasync; FlushFileBuffers on Windows), as renumber does. It prints nothing.
+// (fallocate, its size kept) if that is 256 KiB or more, and it flushes both outputs to the disk
+// before it closes them (fdatasync; FlushFileBuffers on Windows), as renumber does. It prints
+// nothing.
 //
 //   floor_copy CHANGE_BYTES
 #include <fcntl.h>
@@ -106,8 +107,9 @@ void start_writeback(descriptor file, std::uint64_t from, std::uint64_t count) {
 }
 void reserve(descriptor file, std::uint64_t size) {
 #ifdef FALLOC_FL_KEEP_SIZE
-  if (size > 0)
+  if (size >= (std::uint64_t{256} << 10)) {
     static_cast<void>(fallocate(file, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)));
+  }
 #else
   static_cast<void>(file), static_cast<void>(size);
 #endif

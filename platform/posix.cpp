@@ -183,7 +183,10 @@ bool output_file::empty() { return !identity_.is_disk_file() || ftruncate(handle
 // its close would be after a run stopped part way.
 void output_file::reserve(std::uint64_t size) {
 #ifdef FALLOC_FL_KEEP_SIZE
-  if (identity_.is_disk_file() && size > 0 &&
+  // A small output, a write or two, has no blocks to find ahead: the call alone cost a 1 KB menu
+  // file 1.015 of its time (11 pairs).
+  constexpr std::uint64_t least_worth_reserving = std::uint64_t{256} << 10;
+  if (identity_.is_disk_file() && size >= least_worth_reserving &&
       fallocate(handle_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0) {
     reserved_ = size;
   }

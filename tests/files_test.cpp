@@ -597,7 +597,7 @@ struct reserve_case {
 
 const reserve_case reserve_cases[] = {
     {"more_room_than_written", std::uint64_t{8} << 20, "[AI1]\r\n"},
-    {"less_room_than_written", 4, std::string(100000, 'x')},
+    {"less_room_than_written", std::uint64_t{256} << 10, std::string(300000, 'x')},
     {"no_room", 0, "[AI1]\r\n"},
 };
 
