@@ -12,10 +12,11 @@
 // cannot read the file's status. With RENUMBER_FAIL_FTRUNCATE set, ftruncate() of that file fails
 // with EIO. With RENUMBER_RELINK_AFTER_OPEN set to "NAME>TARGET", the first open() of NAME that
 // succeeds makes NAME, right after it, a symbolic link to TARGET, as another program swapping the
-// name meanwhile would; with RENUMBER_RELINK_BEFORE_WAITING_OPEN, the first open() of NAME that
-// may wait (for a lease: without O_NONBLOCK) does so right before it, as a swap while the open
-// waits would. A file is named by the last part of its path. Every other call
-// goes to the C library as usual.
+// name meanwhile would; with RENUMBER_RELINK_BEFORE_WAITING_OPEN, the first open() of NAME after
+// one that a lease refused (EWOULDBLOCK) does so right before it, as a swap while the open waits
+// would (an open that may wait may try once more without waiting first, and the lease's holder,
+// asked to let go by the refused open, may have done so by then). A file is named by the last part
+// of its path. Every other call goes to the C library as usual.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -89,9 +90,11 @@ int open_unless_denied(const char* name, const char* path, int flags, va_list ar
     errno = EACCES;
     return -1;
   }
-  if ((flags & O_NONBLOCK) == 0) relink_once("RENUMBER_RELINK_BEFORE_WAITING_OPEN", path);
+  static bool refused_for_a_lease = false;
+  if (refused_for_a_lease) relink_once("RENUMBER_RELINK_BEFORE_WAITING_OPEN", path);
   const open_call next = reinterpret_cast<open_call>(dlsym(RTLD_NEXT, name));
   const int result = next(path, flags, mode);
+  if (result < 0 && errno == EWOULDBLOCK) refused_for_a_lease = true;
   if (result >= 0) relink_once("RENUMBER_RELINK_AFTER_OPEN", path);
   return result;
 }
