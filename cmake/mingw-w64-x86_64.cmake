@@ -17,5 +17,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(RENUMBER_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix")
 # Wine reads Unix file names and arguments in the locale's character set: in the C locale,
 # where CI may start, a folder or an argument whose name is not ASCII cannot be made or passed.
+# Wine runs without address space layout randomization (util-linux setarch -R; see
+# cmake/wine_server.cmake for why), which every process it starts inherits.
 set(CMAKE_CROSSCOMPILING_EMULATOR
+    setarch x86_64 -R
     /usr/bin/env "WINEPREFIX=${RENUMBER_WINEPREFIX}" WINEDEBUG=-all LC_ALL=C.UTF-8 wine)

@@ -1,7 +1,12 @@
 # Starts (ACTION=start) or stops (ACTION=stop) the wine server for a test run, in WINEPREFIX.
 # A server started by a test itself would hold that test's output pipe open for seconds after it
 # ends; one server for the whole run, with nothing of ctest's inherited, keeps the suite fast.
-set(wine_environment /usr/bin/env "WINEPREFIX=${WINEPREFIX}" WINEDEBUG=-all)
+# Wine here has no preloader to reserve the addresses a new process needs: with a randomized
+# layout, a process now and then finds the address of its shared user data taken and does not
+# start ("failed to map the shared user data", hidden by WINEDEBUG=-all: status 1, no word), about
+# once in a thousand starts under load. Wine runs without randomization (setarch -R), as every
+# process it starts then does; the emulator (cmake/mingw-w64-x86_64.cmake) runs so too.
+set(wine_environment setarch x86_64 -R /usr/bin/env "WINEPREFIX=${WINEPREFIX}" WINEDEBUG=-all)
 if(ACTION STREQUAL "start")
   # Creates the prefix on first use, so that no test pays for it, then lets wine finish setting
   # it up before any test starts (a test once failed to start, without a word, on a fresh prefix).

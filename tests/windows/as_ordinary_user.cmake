@@ -38,8 +38,9 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "cannot give ${WORK_DIR} to ${USER}")
 endif()
 # The locale as the emulator sets it (cmake/mingw-w64-x86_64.cmake): wine makes folders whose
-# names are not ASCII only in a UTF-8 one.
-set(as_user "${runuser_program}" -u "${USER}" -- /usr/bin/env "HOME=${WORK_DIR}"
+# names are not ASCII only in a UTF-8 one; and no address space layout randomization, as for
+# every start of wine (cmake/wine_server.cmake says why).
+set(as_user "${runuser_program}" -u "${USER}" -- setarch x86_64 -R /usr/bin/env "HOME=${WORK_DIR}"
   "WINEPREFIX=${WORK_DIR}/wineprefix" WINEDEBUG=-all LC_ALL=C.UTF-8)
 
 # The prefix is made on the first run, and kept for the next ones.
