@@ -254,12 +254,15 @@ if [ -z "$windows" ]; then
   # One persistent wine server for every run, started before the first: no run pays for it.
   cmake -DACTION=start "-DWINEPREFIX=$WINEPREFIX" -P "$root/cmake/wine_server.cmake"
   trap 'cmake -DACTION=stop "-DWINEPREFIX=$WINEPREFIX" -P "$root/cmake/wine_server.cmake"' EXIT
+  # Wine without address space layout randomization, as the tests run it
+  # (cmake/wine_server.cmake says why: a start may fail otherwise, now and then).
+  wine="setarch x86_64 -R wine"
   exe=$windows_build/app/renumber.exe
   floor_exe="$windows_build/bench/floor_copy.exe $(floor_bytes menu_20mb)"
   # Runs a Windows program under wine with its standard output a console (wine's, on a
   # pseudo-terminal, as for a double click) and its standard input the null device.
   in_console=$build/in_console
-  printf '#!/bin/sh\nexec script -qec "wine $* </dev/null" /dev/null\n' >"$in_console"
+  printf '#!/bin/sh\nexec script -qec "'"$wine"' $* </dev/null" /dev/null\n' >"$in_console"
   chmod +x "$in_console"
   # Three places for the console text: a console, a file, and the null device (which the C
   # runtime takes for a console too: a character device). The file is cmd's own redirection, as
@@ -269,10 +272,10 @@ if [ -z "$windows" ]; then
   timed+=(
     "exe_console|menu_20mb|exe|1|-|$in_console $exe"
     "floor_exe_console|menu_20mb|floor_exe|1|-|$in_console $floor_exe"
-    "exe_file|menu_20mb|exe|1|-|wine cmd /c $(windows_path "$exe") > console.txt"
-    "floor_exe_file|menu_20mb|floor_exe|1|-|wine cmd /c $(windows_path "${floor_exe%% *}") ${floor_exe#* } > console.txt"
-    "exe_null|menu_20mb|exe|1|-|wine $exe"
-    "floor_exe_null|menu_20mb|floor_exe|1|-|wine $floor_exe"
+    "exe_file|menu_20mb|exe|1|-|$wine cmd /c $(windows_path "$exe") > console.txt"
+    "floor_exe_file|menu_20mb|floor_exe|1|-|$wine cmd /c $(windows_path "${floor_exe%% *}") ${floor_exe#* } > console.txt"
+    "exe_null|menu_20mb|exe|1|-|$wine $exe"
+    "floor_exe_null|menu_20mb|floor_exe|1|-|$wine $floor_exe"
   )
 fi
 
