@@ -24,6 +24,24 @@ std::uint64_t little_endian(const char* bytes, std::size_t count) {
   return value;
 }
 
+// The last `left` (fewer than 8) bytes of `data` as a little-endian number, read in a load or two
+// of whole words, not byte by byte: a name of 8 bytes or more ends with a load that overlaps the
+// word before. 0.98 of the CPU time with every header renumbered (a family's prefix of 8 to 15
+// bytes; 31 pairs, a same-binary control 1.00), 0.99 on 200 MB and 2 MB, within noise.
+std::uint64_t last_bytes(std::string_view data, std::size_t left) {
+  if (left == 0) return 0;
+  const char* const end = data.data() + data.size();
+  if (data.size() >= 8) return short_bytes::load_8(end - 8) >> (8 * (8 - left));
+  const char* const p = end - left;
+  if (left >= 4) {
+    return short_bytes::load_4(p) |
+           (std::uint64_t{short_bytes::load_4(end - 4)} << (8 * (left - 4)));
+  }
+  return std::uint64_t{static_cast<unsigned char>(p[0])} |
+         (std::uint64_t{static_cast<unsigned char>(p[left / 2])} << (8 * (left / 2))) |
+         (std::uint64_t{static_cast<unsigned char>(p[left - 1])} << (8 * (left - 1)));
+}
+
 template <int compression_rounds, int finalization_rounds>
 std::uint64_t siphash(sip_key key, std::string_view data) {
   std::uint64_t v0 = key.k0 ^ 0x736f6d6570736575ULL;
@@ -55,7 +73,7 @@ std::uint64_t siphash(sip_key key, std::string_view data) {
   const char* p = data.data();
   std::size_t left = data.size();
   for (; left >= 8; left -= 8, p += 8) compress(little_endian(p, 8));
-  compress(little_endian(p, left) | (std::uint64_t{data.size()} << 56));
+  compress(last_bytes(data, left) | (std::uint64_t{data.size()} << 56));
   v2 ^= 0xff;
   for (int i = 0; i < finalization_rounds; ++i) round();
   return v0 ^ v1 ^ v2 ^ v3;
