@@ -131,12 +131,31 @@ std::uint64_t group_table::hash_of(std::string_view name) const {
   return detail::siphash_1_3(key_, name) | used_bit;
 }
 
+std::size_t group_table::recent_at(std::string_view name) {
+  const std::size_t size = name.size();
+  std::uint64_t mixed = size;
+  if (size >= 8) {
+    mixed ^= short_bytes::load_8(name.data()) ^
+             detail::rotate_left(short_bytes::load_8(name.data() + size - 8), 29);
+  } else if (size != 0) {
+    mixed ^= detail::last_bytes(name, size) << 8;
+  }
+  return static_cast<std::size_t>((mixed * 0x9e3779b97f4a7c15ULL) >> (64 - recent_bits));
+}
+
 group_entry& group_table::find_or_add(std::string_view name) {
+  // Only for a table of a few families: with 1,000 the guesses mostly failed, 1.05 of the time.
+  std::uint32_t* const recent = size_ <= few_families ? &recent_[recent_at(name)] : nullptr;
+  if (recent != nullptr && slots_[*recent].hash != 0 && slots_[*recent].entry.name == name) {
+    return slots_[*recent].entry;
+  }
+
   const std::uint64_t hash = hash_of(name);
   std::size_t mask = slots_.size() - 1;
   std::size_t at = static_cast<std::size_t>(hash) & mask;
   for (; slots_[at].hash != 0; at = (at + 1) & mask) {
     if (slots_[at].hash == hash && slots_[at].entry.name == name) {
+      if (recent != nullptr) *recent = static_cast<std::uint32_t>(at);
       return slots_[at].entry;
     }
   }
@@ -156,6 +175,7 @@ group_entry& group_table::find_or_add(std::string_view name) {
   added.entry.name = kept;
   added.entry.last_number = 0;
   ++size_;
+  if (recent != nullptr) *recent = static_cast<std::uint32_t>(at);
   return added.entry;
 }
 
@@ -169,6 +189,7 @@ void group_table::grow() {
     grown[at] = old;
   }
   slots_.swap(grown);
+  std::fill(std::begin(recent_), std::end(recent_), 0);
 }
 
 family_name group_table::keep_name(std::string_view name) {

@@ -106,12 +106,22 @@ class group_table {
   static constexpr std::size_t large_table_slots = std::size_t{1} << 16;  // 2 MiB of slots
 
   std::uint64_t hash_of(std::string_view name) const;
+  // Returns where in recent_ the slot of `name` may be remembered.
+  static std::size_t recent_at(std::string_view name);
   void grow();
   family_name keep_name(std::string_view name);
 
   detail::sip_key key_;
   std::vector<slot> slots_;
   std::size_t size_ = 0;
+  // The slot last found for a name that an unkeyed mix of its bytes puts here, checked by the
+  // name before the keyed hash is computed; a wrong guess only costs the check. Cleared when the
+  // slots move; looked at while the table holds a few families. 0.96 of the CPU time with every
+  // header renumbered, 0.95 on 200 MB, 0.98 on 2 MB (41 pairs, a same-binary control 1.00); with
+  // 1,000 and 1,000,000 families 1.01, within noise.
+  static constexpr std::size_t recent_bits = 7;
+  static constexpr std::size_t few_families = 64;
+  std::uint32_t recent_[std::size_t{1} << recent_bits] = {};
   // Longer prefixes, each as its size and bytes, in blocks that never move: against an
   // allocation for each, 0.94 of the time and 127 MiB at the peak, not 150, on 100 MB of 1,000,000
   // families of 20-byte prefixes (15 pairs in each order, the same binary against itself 0.97 to

@@ -170,6 +170,26 @@ TEST(group_table, keeps_its_own_copy_of_a_name) {
   }
 }
 
+TEST(group_table, finds_each_of_a_few_families_met_in_turn_while_it_grows) {
+  // The table's first growth comes before 64 families. Half the names share their first and
+  // their last eight bytes and their size, and differ only between.
+  const auto name_of = [](std::uint64_t i) {
+    return i % 2 == 0 ? "[Panels_" + std::to_string(100 + i) + "_Buttons"
+                      : "[F" + std::to_string(i);
+  };
+  group_table table(fill_from_system_random);
+  for (std::uint64_t added = 0; added < 64; ++added) {
+    ASSERT_EQ(table.find_or_add(name_of(added)).last_number, 0u) << added;
+    for (std::uint64_t i = 0; i <= added; ++i) ++table.find_or_add(name_of(i)).last_number;
+    for (std::uint64_t i = 0; i <= added; ++i) {
+      const group_entry& entry = table.find_or_add(name_of(i));
+      ASSERT_EQ(entry.name, name_of(i)) << i << " of " << added;
+      ASSERT_EQ(entry.last_number, added - i + 1) << i << " of " << added;
+    }
+  }
+  EXPECT_EQ(group_table_inspector::size(table), 64u);
+}
+
 TEST(group_table, keeps_every_number_while_it_grows) {
   group_table table(fill_from_system_random);
   constexpr std::uint64_t families = 200000;
