@@ -134,8 +134,8 @@ struct run_folders {
   }
 };
 
-// Puts the file `name` of the run folder on the descriptor `target`, opened with `flags`; in the
-// child, before the exec.
+// Puts the file `name` (of the run folder, where it is relative) on the descriptor `target`, opened
+// with `flags`; in the child, before the exec.
 void open_onto(const char* name, int flags, int target) {
   const int file = open(name, flags, 0666);
   if (file < 0 || dup2(file, target) < 0) _exit(122);
@@ -1077,10 +1077,8 @@ TEST(renumber_process, a_console_that_is_the_menu_file_through_an_overlay_mount_
   const overlay_mount overlay(f.root / "lower", f.work, f.root / "overlay work", f.root / "merged");
   if (!overlay.mounted()) GTEST_SKIP() << "no overlay mount here (needs root)";
   const std::string console = (f.root / "merged" / menu_name).string();
-  const child_result r = run_tool(f.work, f.logs, [&console] {
-    const int file = open(console.c_str(), O_WRONLY | O_APPEND);
-    if (file < 0 || dup2(file, 1) < 0) _exit(122);
-  });
+  const child_result r =
+      run_tool(f.work, f.logs, [&console] { open_onto(console.c_str(), O_WRONLY | O_APPEND, 1); });
   EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(file_holds(f.work / menu_name, small_menu));
@@ -1099,10 +1097,8 @@ TEST(renumber_process, a_console_that_is_the_renumbered_file_through_an_overlay_
   const overlay_mount overlay(f.root / "lower", f.work, f.root / "overlay work", f.root / "merged");
   if (!overlay.mounted()) GTEST_SKIP() << "no overlay mount here (needs root)";
   const std::string console = (f.root / "merged" / renumbered_name).string();
-  const child_result r = run_tool(f.work, f.logs, [&console] {
-    const int file = open(console.c_str(), O_WRONLY | O_APPEND);
-    if (file < 0 || dup2(file, 1) < 0) _exit(122);
-  });
+  const child_result r =
+      run_tool(f.work, f.logs, [&console] { open_onto(console.c_str(), O_WRONLY | O_APPEND, 1); });
   EXPECT_TRUE(r.exited) << "killed by signal " << r.status;
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(file_holds(f.work / menu_name, small_menu));
